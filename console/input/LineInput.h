@@ -1,0 +1,33 @@
+// Line input: the "? " prompt, the line editor, and the first field of the
+// typed line or of the redirected input stream.
+#pragma once
+
+#include <string>
+
+namespace quellivax::console::input {
+
+// Where readField takes its bytes from.
+class FieldSource {
+public:
+    virtual ~FieldSource() = default;
+    // A byte 0..255, or -1 at the end.
+    virtual int nextByte() = 0;
+    // The byte just read is read again by the next nextByte().
+    virtual void putBack() = 0;
+};
+
+// The process's standard input stream when it is not a console; the put-back
+// byte survives from one inputLine call to the next.
+struct InputStream {
+    int lastByte = -1;
+    bool hasPutBack = false;
+};
+InputStream& inputStream();
+
+constexpr size_t MaxFieldLength = 4096;
+
+std::string inputLine();
+std::string editLine();
+std::string readField(FieldSource& source);
+
+}  // namespace quellivax::console::input

@@ -1,0 +1,52 @@
+// The whole memory of the game: its state record, the built-in table items the
+// tables are filled from, and the one conversion of a text to a number.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quellivax::game {
+
+struct RobotEntry {
+    std::string name;
+    std::string job;
+    std::string wearRate;
+    std::string status;
+};
+
+struct PartEntry {
+    std::string name;
+    float cost = 0;
+};
+
+// Every number the game stores is single precision; slot 0 of each table is
+// never used, so robot and part numbers index the tables directly.
+struct GameState {
+    std::array<RobotEntry, 5> robots{};
+    std::array<PartEntry, 7> parts{};
+    std::array<float, 5> wear{};
+    std::string repairBanner;
+    float speed = 0;
+    float cookies = 0;
+    float minutes = 0;
+    float ticksSinceStart = 0;
+    float statusScreenShown = 0;
+    float brokenPart = 0;
+};
+
+// The read position in the built-in table items; only moves forward.
+struct TableItems {
+    int readPosition = 0;
+};
+
+GameState& gameState();
+TableItems& tableItems();
+
+void loadTables(GameState& state);
+std::string nextItemText();
+float nextItemNumber();
+double wearRateOf(const GameState& state, int robot);
+double textToNumber(std::string_view text);
+
+}  // namespace quellivax::game

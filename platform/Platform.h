@@ -1,0 +1,137 @@
+// The seam between the console services and whatever console the process runs on.
+// Shaped after the Win32 console calls the services make; a terminal, a real Win32
+// console and the in-memory console of the tests each implement it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quellivax::platform {
+
+// Buffer coordinates, 0-based, as in a Win32 COORD.
+struct Coord {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// An inclusive rectangle, as in a Win32 SMALL_RECT.
+struct Rect {
+    int16_t left = 0;
+    int16_t top = 0;
+    int16_t right = 0;
+    int16_t bottom = 0;
+};
+
+struct ScreenBufferInfo {
+    Coord size;          // buffer width and height
+    Coord cursor;        // cursor cell in buffer coordinates
+    uint16_t attribute = 7;
+    Rect window;         // the buffer rows and columns the window shows
+};
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint16_t attribute = 7;
+};
+
+// Modifier flags of a key event (the Win32 dwControlKeyState bits).
+constexpr uint32_t RightAltPressed = 0x0001;
+constexpr uint32_t LeftAltPressed = 0x0002;
+constexpr uint32_t RightCtrlPressed = 0x0004;
+constexpr uint32_t LeftCtrlPressed = 0x0008;
+constexpr uint32_t ShiftPressed = 0x0010;
+constexpr uint32_t NumLockOn = 0x0020;
+constexpr uint32_t ScrollLockOn = 0x0040;
+constexpr uint32_t CapsLockOn = 0x0080;
+constexpr uint32_t EnhancedKey = 0x0100;
+
+struct KeyEvent {
+    bool keyDown = false;
+    uint16_t repeatCount = 1;
+    uint16_t virtualKey = 0;
+    uint16_t scanCode = 0;
+    uint8_t character = 0;
+    uint32_t modifiers = 0;
+};
+
+struct InputEvent {
+    enum class Kind { Key, Other };
+    Kind kind = Kind::Key;
+    KeyEvent key;
+};
+
+// Console control types the environment may report (Win32 CTRL_*_EVENT).
+constexpr uint32_t CtrlCEvent = 0;
+constexpr uint32_t CtrlBreakEvent = 1;
+constexpr uint32_t CtrlCloseEvent = 2;
+constexpr uint32_t CtrlLogoffEvent = 5;
+constexpr uint32_t CtrlShutdownEvent = 6;
+
+// Answers true when it handled the request; may be called on another thread.
+using ControlHandler = bool (*)(uint32_t type);
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Output: the console of standard output.
+    // False when standard output is not a console (or the query failed).
+    virtual bool screenBufferInfo(ScreenBufferInfo& info) = 0;
+    // Blanks `length` cells of one row from `start`, in `attribute`.
+    virtual void fillRow(Coord start, int length, uint16_t attribute) = 0;
+    // Writes `count` cells into one row from `start`; false when the write failed.
+    virtual bool writeRow(Coord start, const Cell* cells, int count) = 0;
+    // Moves the cells of `source` so that its top row lands on `destinationTop`
+    // (same columns, no clipping); cells of `source` that the destination does
+    // not cover become blanks in `fillAttribute`.
+    virtual void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) = 0;
+    virtual void setCursorPosition(Coord position) = 0;
+    // False when the query failed.
+    virtual bool cursorVisible(bool& visible) = 0;
+    virtual void setCursorVisible(bool visible) = 0;
+    // Shows the given absolute buffer rectangle in the window.
+    virtual void setWindow(Rect window) = 0;
+    // Raw bytes to standard output; `written` may be less than `count`.
+    // False when the write failed.
+    virtual bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) = 0;
+    // Returns when the tone has ended.
+    virtual void beep(unsigned frequency, unsigned durationMs) = 0;
+
+    // Input: the console of standard input.
+    virtual bool inputIsConsole() = 0;
+    // Adds processed input to the input mode, leaving the other mode flags.
+    virtual void enableProcessedInput() = 0;
+    // True when an event is pending and copied into `event`; never blocks.
+    virtual bool peekInput(InputEvent& event) = 0;
+    // Removes the pending event; false when there was none.
+    virtual bool readInput(InputEvent& event) = 0;
+    virtual void setControlHandler(ControlHandler handler, bool install) = 0;
+    // The key's unshifted character on the keyboard layout (capital letters
+    // for letter keys), 0 when it has none.
+    virtual uint32_t virtualKeyToChar(uint16_t virtualKey) = 0;
+
+    // Time.
+    // False when there is no high-resolution counter.
+    virtual bool performanceFrequency(int64_t& countsPerSecond) = 0;
+    virtual int64_t performanceCounter() = 0;
+    // Milliseconds since an origin the platform fixes.
+    virtual uint32_t tickCount() = 0;
+    // Sleeps `ms` milliseconds; with `wakeOnInput` it may end early once
+    // console input is pending.
+    virtual void sleep(uint32_t ms, bool wakeOnInput) = 0;
+
+    // The standard input stream, for input that is not a console:
+    // one byte 0..255, or -1 at its end or on a read error.
+    virtual int readStdinByte() = 0;
+
+    // Ends the process with `code`, after the program's own exit steps have run.
+    [[noreturn]] virtual void exitProcess(int code) = 0;
+};
+
+// The platform the process runs on; installed once at start-up (tests install
+// their own for each test).
+Platform& current();
+// Installs `platform` and returns the one it replaces (may be null).
+Platform* install(Platform* platform);
+
+}  // namespace quellivax::platform

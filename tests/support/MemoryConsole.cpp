@@ -1,0 +1,296 @@
+// The in-memory console: cells, window, cursor, scripted input and a virtual clock.
+#include "tests/support/MemoryConsole.h"
+
+#include <algorithm>
+
+#include "platform/UsKeyboard.h"
+
+namespace quellivax::testing {
+
+using platform::Cell;
+using platform::Coord;
+using platform::InputEvent;
+using platform::KeyEvent;
+using platform::Rect;
+
+MemoryConsole::MemoryConsole(int width, int height) : MemoryConsole(width, height, height) {}
+
+MemoryConsole::MemoryConsole(int width, int bufferHeight, int windowHeight)
+    : width_(width), height_(bufferHeight), cells_(size_t(width) * size_t(bufferHeight)) {
+    window_ = {0, 0, int16_t(width - 1), int16_t(std::min(windowHeight, bufferHeight) - 1)};
+}
+
+void MemoryConsole::setWindowHeight(int rows) {
+    int top = window_.top;
+    rows = std::clamp(rows, 1, height_);
+    if (top + rows > height_) top = height_ - rows;
+    window_.top = int16_t(top);
+    window_.bottom = int16_t(top + rows - 1);
+}
+
+void MemoryConsole::putText(int x, int y, std::string_view text) {
+    for (char c : text) {
+        if (x >= width_) break;
+        at(x++, y) = {uint8_t(c), attribute_};
+    }
+}
+
+std::vector<std::string> MemoryConsole::windowLines() const {
+    std::vector<std::string> lines;
+    for (int y = window_.top; y <= window_.bottom; ++y) {
+        std::string line;
+        for (int x = 0; x < width_; ++x) {
+            uint8_t ch = cell(x, y).ch;
+            line += ch == 0 ? ' ' : char(ch);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> MemoryConsole::bufferLines() const {
+    std::vector<std::string> lines;
+    for (int y = 0; y < height_; ++y) {
+        std::string line;
+        for (int x = 0; x < width_; ++x) {
+            uint8_t ch = cell(x, y).ch;
+            line += ch == 0 ? ' ' : char(ch);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string MemoryConsole::screen(char cursorMark) const {
+    std::vector<std::string> lines = windowLines();
+    if (cursorMark != 0 && cursorVisible_ && cursor_.y >= window_.top && cursor_.y <= window_.bottom &&
+        cursor_.x >= 0 && cursor_.x < width_)
+        lines[size_t(cursor_.y - window_.top)][size_t(cursor_.x)] = cursorMark;
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// --- input scripting
+
+void MemoryConsole::scheduleEvent(int64_t atMs, const InputEvent& event) {
+    Scheduled entry{atMs * 1000, event};
+    auto position = std::upper_bound(events_.begin(), events_.end(), entry.atUs,
+                                     [](int64_t t, const Scheduled& s) { return t < s.atUs; });
+    events_.insert(position, entry);
+}
+
+InputEvent MemoryConsole::keyDown(const KeyEvent& key) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Key;
+    event.key = key;
+    event.key.keyDown = true;
+    if (event.key.repeatCount == 0) event.key.repeatCount = 1;
+    return event;
+}
+
+InputEvent MemoryConsole::keyUp(const KeyEvent& key) {
+    InputEvent event = keyDown(key);
+    event.key.keyDown = false;
+    return event;
+}
+
+KeyEvent MemoryConsole::keyForByte(uint8_t byte) {
+    if (std::optional<KeyEvent> key = platform::usKeyForByte(byte)) return *key;
+    KeyEvent key;
+    key.keyDown = true;
+    key.character = byte;
+    return key;
+}
+
+KeyEvent MemoryConsole::grayKey(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers) {
+    KeyEvent key;
+    key.keyDown = true;
+    key.virtualKey = virtualKey;
+    key.scanCode = scanCode;
+    key.modifiers = modifiers | platform::EnhancedKey;
+    return key;
+}
+
+void MemoryConsole::scheduleKey(int64_t atMs, const KeyEvent& press) {
+    scheduleEvent(atMs, keyDown(press));
+    scheduleEvent(atMs, keyUp(press));
+}
+
+void MemoryConsole::scheduleText(int64_t atMs, std::string_view text) {
+    for (char c : text) scheduleKey(atMs, keyForByte(uint8_t(c)));
+}
+
+void MemoryConsole::typeWhenIdle(std::vector<InputEvent> events) { idleBatches_.push_back(std::move(events)); }
+
+void MemoryConsole::typeWhenIdle(std::string_view text) {
+    std::vector<InputEvent> events;
+    for (char c : text) {
+        KeyEvent key = keyForByte(uint8_t(c));
+        events.push_back(keyDown(key));
+        events.push_back(keyUp(key));
+    }
+    typeWhenIdle(std::move(events));
+}
+
+void MemoryConsole::releaseIdleBatch() {
+    if (idleBatches_.empty() || !events_.empty()) return;
+    for (const InputEvent& event : idleBatches_.front()) events_.push_back({nowUs_, event});
+    idleBatches_.pop_front();
+}
+
+// --- output
+
+bool MemoryConsole::screenBufferInfo(platform::ScreenBufferInfo& info) {
+    if (!outputIsConsole) {
+        info = {};
+        return false;
+    }
+    info.size = {int16_t(width_), int16_t(height_)};
+    info.cursor = cursor_;
+    info.attribute = attribute_;
+    info.window = window_;
+    return true;
+}
+
+void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
+    if (start.y < 0 || start.y >= height_) return;
+    for (int x = std::max<int>(start.x, 0); x < std::min(start.x + length, width_); ++x) at(x, start.y) = {' ', attribute};
+}
+
+bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
+    if (failBlockWrites) return false;
+    if (start.y < 0 || start.y >= height_) return true;
+    for (int i = 0; i < count; ++i) {
+        int x = start.x + i;
+        if (x >= 0 && x < width_) at(x, start.y) = cells[i];
+    }
+    return true;
+}
+
+void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
+    int left = std::max<int>(source.left, 0), right = std::min<int>(source.right, width_ - 1);
+    int top = std::max<int>(source.top, 0), bottom = std::min<int>(source.bottom, height_ - 1);
+    if (left > right || top > bottom) return;
+    int shift = destinationTop - source.top;
+    std::vector<Cell> copy(cells_);
+    // Cells of the source that the destination does not cover become blanks.
+    for (int y = top; y <= bottom; ++y) {
+        int destinationRow = y;  // is this source row inside the destination?
+        bool covered = destinationRow >= source.top + shift && destinationRow <= source.bottom + shift;
+        if (!covered)
+            for (int x = left; x <= right; ++x) at(x, y) = {' ', fillAttribute};
+    }
+    for (int y = top; y <= bottom; ++y) {
+        int to = y + shift;
+        if (to < 0 || to >= height_) continue;
+        for (int x = left; x <= right; ++x) at(x, to) = copy[size_t(y) * size_t(width_) + size_t(x)];
+    }
+}
+
+void MemoryConsole::setCursorPosition(Coord position) {
+    if (position.x < 0 || position.x >= width_ || position.y < 0 || position.y >= height_) return;
+    cursor_ = position;
+}
+
+bool MemoryConsole::cursorVisible(bool& visible) {
+    if (failCursorInfo || !outputIsConsole) return false;
+    visible = cursorVisible_;
+    return true;
+}
+
+void MemoryConsole::setCursorVisible(bool visible) {
+    if (failCursorInfo || !outputIsConsole) return;
+    cursorVisible_ = visible;
+}
+
+void MemoryConsole::setWindow(Rect window) {
+    if (window.left < 0 || window.top < 0 || window.right >= width_ || window.bottom >= height_ ||
+        window.left > window.right || window.top > window.bottom)
+        return;
+    window_ = window;
+}
+
+bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& written) {
+    written = 0;
+    if (failWritesAfter >= 0 && writes_ >= failWritesAfter) return false;
+    ++writes_;
+    size_t chunk = std::min(count, maxWriteChunk);
+    stdoutBytes.append(reinterpret_cast<const char*>(bytes), chunk);
+    written = chunk;
+    return true;
+}
+
+void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
+    beeps_.push_back({nowMs(), frequency, durationMs});
+    nowUs_ += int64_t(durationMs) * 1000;
+}
+
+// --- input
+
+bool MemoryConsole::inputIsConsole() { return inputConsole; }
+
+void MemoryConsole::enableProcessedInput() { processedInput_ = true; }
+
+bool MemoryConsole::peekInput(InputEvent& event) {
+    if (failInputPeek || events_.empty() || events_.front().atUs > nowUs_) return false;
+    event = events_.front().event;
+    return true;
+}
+
+bool MemoryConsole::readInput(InputEvent& event) {
+    if (!peekInput(event)) return false;
+    events_.pop_front();
+    return true;
+}
+
+void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool install) {
+    if (install) {
+        handler_ = handler;
+        ++handlerInstalls_;
+    } else {
+        if (handler_ == handler) handler_ = nullptr;
+        ++handlerRemovals_;
+    }
+}
+
+uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::usBaseChar(virtualKey); }
+
+// --- time
+
+bool MemoryConsole::performanceFrequency(int64_t& countsPerSecond) {
+    countsPerSecond = 1'000'000;
+    return hasPerformanceCounter;
+}
+
+int64_t MemoryConsole::performanceCounter() { return nowUs_; }
+
+uint32_t MemoryConsole::tickCount() { return uint32_t(nowUs_ / 1000); }
+
+void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) {
+    if (onSleep) onSleep(*this);
+    releaseIdleBatch();
+    int64_t start = nowUs_;
+    int64_t end = nowUs_ + int64_t(ms) * 1000;
+    if (wakeOnInput) {
+        for (const Scheduled& entry : events_) {
+            if (entry.atUs > nowUs_ && entry.atUs < end) {
+                end = entry.atUs;
+                break;
+            }
+        }
+    }
+    nowUs_ = end;
+    sleeps_.push_back({start / 1000, ms, wakeOnInput, (end - start) / 1000});
+}
+
+int MemoryConsole::readStdinByte() {
+    if (stdinRead >= stdinBytes.size()) return -1;
+    return uint8_t(stdinBytes[stdinRead++]);
+}
+
+void MemoryConsole::exitProcess(int code) { throw ProgramExit{code}; }
+
+}  // namespace quellivax::testing

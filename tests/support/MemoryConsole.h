@@ -1,0 +1,166 @@
+// The in-memory console: a full console for tests. A screen buffer of any size
+// with a window of any size over it, scripted key events that arrive at given
+// virtual times, a virtual clock that sleeps advance, and logs of beeps and sleeps.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace quellivax::testing {
+
+struct ProgramExit {
+    int code;
+};
+
+class MemoryConsole : public platform::Platform {
+public:
+    struct Beep {
+        int64_t atMs;
+        unsigned frequency;
+        unsigned durationMs;
+    };
+    struct Sleep {
+        int64_t atMs;
+        uint32_t requestedMs;
+        bool wakeOnInput;
+        int64_t sleptMs;
+    };
+
+    // A console whose window shows the whole buffer.
+    explicit MemoryConsole(int width = 80, int height = 25);
+    // A buffer of width x bufferHeight with a window of windowHeight rows at its top.
+    MemoryConsole(int width, int bufferHeight, int windowHeight);
+
+    // --- set-up and inspection
+    int width() const { return width_; }
+    int bufferHeight() const { return height_; }
+    platform::Rect window() const { return window_; }
+    // Resizes the window (same top); the buffer keeps its size.
+    void setWindowHeight(int rows);
+    platform::Coord cursor() const { return cursor_; }
+    bool visible() const { return cursorVisible_; }
+    uint16_t attribute() const { return attribute_; }
+    void setAttribute(uint16_t attribute) { attribute_ = attribute; }
+    void setCursor(int x, int y) { cursor_ = {int16_t(x), int16_t(y)}; }
+    platform::Cell cell(int x, int y) const { return cells_[size_t(y) * size_t(width_) + size_t(x)]; }
+    void putText(int x, int y, std::string_view text);
+
+    // Rows of the window as text (byte 0 shown as a blank), trailing blanks kept.
+    std::vector<std::string> windowLines() const;
+    // Rows of the whole buffer.
+    std::vector<std::string> bufferLines() const;
+    // The window rows with trailing blanks removed and trailing empty rows
+    // dropped, one row per line; the cursor cell is marked with `cursorMark`
+    // when it lies inside the window and the cursor is visible, if a mark is given.
+    std::string screen(char cursorMark = 0) const;
+
+    // Standard output is not a console: queries fail, bytes are collected.
+    bool outputIsConsole = true;
+    // Standard input is not a console: bytes come from `stdinBytes`.
+    bool inputConsole = true;
+    std::string stdinBytes;
+    size_t stdinRead = 0;
+    std::string stdoutBytes;
+    // Fault injection.
+    size_t maxWriteChunk = SIZE_MAX;       // a write takes at most this many bytes
+    int failWritesAfter = -1;              // writes fail once this many succeeded (-1 never)
+    bool failBlockWrites = false;
+    bool failCursorInfo = false;
+    bool failInputPeek = false;
+    bool hasPerformanceCounter = true;
+
+    // --- time
+    int64_t nowMs() const { return nowUs_ / 1000; }
+    int64_t nowUs() const { return nowUs_; }
+    void advanceMs(int64_t ms) { nowUs_ += ms * 1000; }
+    const std::vector<Beep>& beeps() const { return beeps_; }
+    const std::vector<Sleep>& sleeps() const { return sleeps_; }
+
+    // --- input
+    // An event that becomes pending at virtual time `atMs`.
+    void scheduleEvent(int64_t atMs, const platform::InputEvent& event);
+    // A press and a release of a key at `atMs`.
+    void scheduleKey(int64_t atMs, const platform::KeyEvent& press);
+    // Press and release events for each byte of `text` (US layout), at `atMs`.
+    void scheduleText(int64_t atMs, std::string_view text);
+    // Events released when the program next sleeps once the earlier batch has
+    // been read: an answer typed when the program waits for it.
+    void typeWhenIdle(std::vector<platform::InputEvent> events);
+    void typeWhenIdle(std::string_view text);
+    size_t pendingEvents() const { return events_.size(); }
+    size_t idleBatchesLeft() const { return idleBatches_.size(); }
+
+    // Called at each sleep, before the clock advances.
+    std::function<void(MemoryConsole&)> onSleep;
+
+    // Key events of a US keyboard for one byte (press only; modifiers set as
+    // the byte needs). Bytes without a key give a character-only event.
+    static platform::KeyEvent keyForByte(uint8_t byte);
+    static platform::InputEvent keyDown(const platform::KeyEvent& key);
+    static platform::InputEvent keyUp(const platform::KeyEvent& key);
+    // A cursor-block key (enhanced, no character), e.g. an arrow by its virtual key and scan code.
+    static platform::KeyEvent grayKey(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers = 0);
+
+    platform::ControlHandler controlHandler() const { return handler_; }
+    int controlHandlerInstalls() const { return handlerInstalls_; }
+    int controlHandlerRemovals() const { return handlerRemovals_; }
+    bool processedInputEnabled() const { return processedInput_; }
+
+    // --- platform::Platform
+    bool screenBufferInfo(platform::ScreenBufferInfo& info) override;
+    void fillRow(platform::Coord start, int length, uint16_t attribute) override;
+    bool writeRow(platform::Coord start, const platform::Cell* cells, int count) override;
+    void scrollRect(platform::Rect source, int16_t destinationTop, uint16_t fillAttribute) override;
+    void setCursorPosition(platform::Coord position) override;
+    bool cursorVisible(bool& visible) override;
+    void setCursorVisible(bool visible) override;
+    void setWindow(platform::Rect window) override;
+    bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override;
+    void beep(unsigned frequency, unsigned durationMs) override;
+    bool inputIsConsole() override;
+    void enableProcessedInput() override;
+    bool peekInput(platform::InputEvent& event) override;
+    bool readInput(platform::InputEvent& event) override;
+    void setControlHandler(platform::ControlHandler handler, bool install) override;
+    uint32_t virtualKeyToChar(uint16_t virtualKey) override;
+    bool performanceFrequency(int64_t& countsPerSecond) override;
+    int64_t performanceCounter() override;
+    uint32_t tickCount() override;
+    void sleep(uint32_t ms, bool wakeOnInput) override;
+    int readStdinByte() override;
+    [[noreturn]] void exitProcess(int code) override;
+
+private:
+    struct Scheduled {
+        int64_t atUs;
+        platform::InputEvent event;
+    };
+    platform::Cell& at(int x, int y) { return cells_[size_t(y) * size_t(width_) + size_t(x)]; }
+    void releaseIdleBatch();
+
+    int width_;
+    int height_;
+    std::vector<platform::Cell> cells_;
+    platform::Rect window_;
+    platform::Coord cursor_;
+    bool cursorVisible_ = true;
+    uint16_t attribute_ = 7;
+    int64_t nowUs_ = 0;
+    int writes_ = 0;
+    std::vector<Beep> beeps_;
+    std::vector<Sleep> sleeps_;
+    std::deque<Scheduled> events_;
+    std::deque<std::vector<platform::InputEvent>> idleBatches_;
+    platform::ControlHandler handler_ = nullptr;
+    int handlerInstalls_ = 0;
+    int handlerRemovals_ = 0;
+    bool processedInput_ = false;
+};
+
+}  // namespace quellivax::testing
