@@ -1,0 +1,25 @@
+// The platform on a POSIX terminal: a cell grid drawn on the tty, keys decoded
+// from its input bytes, and plain byte streams when either side is redirected.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace quellivax::platform::terminal {
+
+// Where the platform finds its terminal; the process's own uses fds 0 and 1.
+struct TerminalOptions {
+    int inputFd = 0;
+    int outputFd = 1;
+    const char* term = nullptr;  // the terminal type; null or "dumb" means none to drive
+    bool processWide = true;     // owns the process: signal handlers, exit restores the tty
+};
+
+// Builds the platform for the given descriptors; it lives until the process ends
+// unless destroyed by its owner (tests).
+Platform* openTerminalPlatform(const TerminalOptions& options);
+void closeTerminalPlatform(Platform* platform);
+
+}  // namespace quellivax::platform::terminal
