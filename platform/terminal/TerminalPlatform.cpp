@@ -1,23 +1,39 @@
-// The terminal platform: standard streams as plain bytes when they are not a
-// terminal, the process clock, sleeping and the end of the process.
+// The terminal platform: a cell grid drawn on the tty when the program is
+// about to wait, keys decoded from the tty's bytes, the tty's mode given back
+// on every way out, and plain byte streams when a side is redirected.
 #include "platform/terminal/TerminalPlatform.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "platform/Native.h"
 #include "platform/UsKeyboard.h"
+#include "platform/terminal/Cp437.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/Renderer.h"
 
 namespace quellivax::platform::terminal {
 
 namespace {
+
+// Larger terminals are drawn in their top-left part.
+constexpr int MaxColumns = 1024;
+constexpr int MaxRows = 1024;
 
 int64_t monotonicNs() {
     timespec now{};
@@ -25,25 +41,208 @@ int64_t monotonicNs() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// What the signal handlers need to give the terminal back: only plain data,
+// read with async-signal-safe calls. One per process.
+struct TerminalRestore {
+    int inputFd = -1;
+    int outputFd = -1;
+    bool haveMode = false;
+    termios original{};
+    termios raw{};
+    // The bytes that leave the screen for the shell, double-buffered so that a
+    // handler never reads a half-written copy.
+    char goodbye[2][64]{};
+    std::atomic<int> goodbyeLength[2]{};
+    std::atomic<int> goodbyeIndex{-1};
+    std::atomic<bool> resized{false};
+    std::atomic<bool> continued{false};
+    int closePipe[2]{-1, -1};
+};
+TerminalRestore restoreState;
+
+void writeAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+// Async-signal-safe: write and tcsetattr only.
+void giveTerminalBack() {
+    int index = restoreState.goodbyeIndex.load();
+    if (index >= 0 && restoreState.outputFd >= 0)
+        writeAll(restoreState.outputFd, restoreState.goodbye[index], size_t(restoreState.goodbyeLength[index].load()));
+    if (restoreState.haveMode) tcsetattr(restoreState.inputFd, TCSANOW, &restoreState.original);
+}
+
+void takeTerminalAgain() {
+    if (restoreState.haveMode) tcsetattr(restoreState.inputFd, TCSANOW, &restoreState.raw);
+    restoreState.continued = true;
+}
+
+void onResize(int) { restoreState.resized = true; }
+
+void onContinue(int) { takeTerminalAgain(); }
+
+// Ctrl+C and the crash signals: the terminal back, then the default action
+// (the handler was installed for one delivery only and without blocking).
+void onFatalSignal(int signalNumber) {
+    int saved = errno;
+    giveTerminalBack();
+    raise(signalNumber);
+    errno = saved;
+}
+
+void installHandler(int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+void onSuspend(int) {
+    int saved = errno;
+    giveTerminalBack();
+    installHandler(SIGTSTP, SIG_DFL, 0);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    // Running again.
+    installHandler(SIGTSTP, onSuspend, SA_RESTART);
+    takeTerminalAgain();
+    errno = saved;
+}
+
+// Hang-up and termination: the close request goes to a thread of ours.
+void onCloseSignal(int signalNumber) {
+    int saved = errno;
+    uint8_t byte = uint8_t(signalNumber);
+    if (restoreState.closePipe[1] >= 0) [[maybe_unused]] ssize_t n = ::write(restoreState.closePipe[1], &byte, 1);
+    errno = saved;
+}
+
+std::atomic<ControlHandler> controlHandler{nullptr};
+
+void* closeRequestThread(void*) {
+    while (true) {
+        uint8_t byte = 0;
+        ssize_t n = ::read(restoreState.closePipe[0], &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        if (ControlHandler handler = controlHandler.load()) handler(CtrlCloseEvent);
+        // As a console process ends after its close request: terminal back,
+        // then the signal's own default action.
+        giveTerminalBack();
+        installHandler(byte, SIG_DFL, 0);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, byte);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        kill(getpid(), byte);
+        raise(byte);
+    }
+}
+
+void restoreAtExit() { giveTerminalBack(); }
+
 class TerminalPlatform final : public Platform {
 public:
     explicit TerminalPlatform(const TerminalOptions& options) : options_(options), origin_(monotonicNs()) {
-        // A closed pipe makes writes fail instead of killing the process.
-        if (options_.processWide) signal(SIGPIPE, SIG_IGN);
         inputTty_ = isatty(options_.inputFd) == 1;
+        const char* term = options_.term;
+        bool drivable = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+        int columns = 0, rows = 0;
+        outputTty_ = drivable && isatty(options_.outputFd) == 1 && querySize(columns, rows);
+        if (options_.processWide) installProcessHandlers();
+        if (inputTty_) enterRawMode();
+        if (outputTty_) {
+            resizeGrid(grid_, columns, rows);
+            // The initial clear.
+            flush();
+        }
     }
 
-    bool screenBufferInfo(ScreenBufferInfo&) override { return false; }
-    void fillRow(Coord, int, uint16_t) override {}
-    bool writeRow(Coord, const Cell*, int) override { return false; }
-    void scrollRect(Rect, int16_t, uint16_t) override {}
-    void setCursorPosition(Coord) override {}
-    bool cursorVisible(bool&) override { return false; }
-    void setCursorVisible(bool) override {}
+    ~TerminalPlatform() override {
+        if (outputTty_) {
+            flush();
+            std::string bytes;
+            renderGoodbye(view_.shown, bytes);
+            writeAll(options_.outputFd, bytes.data(), bytes.size());
+        }
+        if (inputTty_ && haveMode_) tcsetattr(options_.inputFd, TCSANOW, &original_);
+    }
+
+    bool screenBufferInfo(ScreenBufferInfo& info) override {
+        if (!outputTty_) return false;
+        pickUpResize();
+        info.size = {int16_t(grid_.width), int16_t(grid_.height)};
+        info.cursor = grid_.cursor;
+        info.attribute = DefaultAttribute;
+        info.window = {0, 0, int16_t(grid_.width - 1), int16_t(grid_.height - 1)};
+        return true;
+    }
+
+    void fillRow(Coord start, int length, uint16_t attribute) override {
+        if (!outputTty_ || start.y < 0 || start.y >= grid_.height) return;
+        int from = std::max<int>(start.x, 0);
+        int to = std::min<int>(start.x + length, grid_.width);
+        for (int x = from; x < to; ++x) cellAt(grid_, x, start.y) = Cell{' ', attribute};
+    }
+
+    bool writeRow(Coord start, const Cell* cells, int count) override {
+        if (!outputTty_) return false;
+        if (start.y < 0 || start.y >= grid_.height) return true;
+        for (int i = 0; i < count; ++i) {
+            int x = start.x + i;
+            if (x >= 0 && x < grid_.width) cellAt(grid_, x, start.y) = cells[i];
+        }
+        return true;
+    }
+
+    void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
+        if (!outputTty_) return;
+        int left = std::max<int>(source.left, 0), right = std::min<int>(source.right, grid_.width - 1);
+        int top = std::max<int>(source.top, 0), bottom = std::min<int>(source.bottom, grid_.height - 1);
+        if (left > right || top > bottom) return;
+        int shift = destinationTop - source.top;
+        Grid moved = grid_;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) cellAt(grid_, x, y) = Cell{' ', fillAttribute};
+        for (int y = top; y <= bottom; ++y) {
+            int to = y + shift;
+            if (to < 0 || to >= grid_.height) continue;
+            for (int x = left; x <= right; ++x) cellAt(grid_, x, to) = cellAt(moved, x, y);
+        }
+    }
+
+    void setCursorPosition(Coord position) override {
+        if (!outputTty_) return;
+        grid_.cursor = {int16_t(std::clamp<int>(position.x, 0, grid_.width - 1)),
+                        int16_t(std::clamp<int>(position.y, 0, grid_.height - 1))};
+    }
+
+    bool cursorVisible(bool& visible) override {
+        if (!outputTty_) return false;
+        visible = grid_.cursorVisible;
+        return true;
+    }
+
+    void setCursorVisible(bool visible) override {
+        if (outputTty_) grid_.cursorVisible = visible;
+    }
+
+    // The window is the whole terminal; there is nothing to move.
     void setWindow(Rect) override {}
 
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
         written = 0;
+        if (outputTty_) return writeToTerminal(bytes, count, written);
         while (true) {
             ssize_t n = ::write(options_.outputFd, bytes, count);
             if (n < 0 && errno == EINTR) continue;
@@ -53,13 +252,36 @@ public:
         }
     }
 
-    void beep(unsigned, unsigned durationMs) override { sleep(durationMs, false); }
+    void beep(unsigned, unsigned durationMs) override {
+        bell_ = outputTty_;
+        sleep(durationMs, false);
+    }
 
     bool inputIsConsole() override { return inputTty_; }
+    // Signals stay on in the terminal's mode, so Ctrl+C is already handled.
     void enableProcessedInput() override {}
-    bool peekInput(InputEvent&) override { return false; }
-    bool readInput(InputEvent&) override { return false; }
-    void setControlHandler(ControlHandler, bool) override {}
+
+    bool peekInput(InputEvent& event) override {
+        if (!nextEvent()) return false;
+        event = events_.front();
+        return true;
+    }
+
+    bool readInput(InputEvent& event) override {
+        if (!nextEvent()) return false;
+        event = events_.front();
+        events_.pop_front();
+        return true;
+    }
+
+    void setControlHandler(ControlHandler handler, bool install) override {
+        if (install) {
+            controlHandler = handler;
+        } else if (controlHandler.load() == handler) {
+            controlHandler = nullptr;
+        }
+    }
+
     uint32_t virtualKeyToChar(uint16_t virtualKey) override { return usBaseChar(virtualKey); }
 
     bool performanceFrequency(int64_t& countsPerSecond) override {
@@ -69,9 +291,24 @@ public:
     int64_t performanceCounter() override { return monotonicNs() - origin_; }
     uint32_t tickCount() override { return uint32_t((monotonicNs() - origin_) / 1000000); }
 
-    void sleep(uint32_t ms, bool) override {
-        timespec rest{time_t(ms / 1000), long(ms % 1000) * 1000000};
-        while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    void sleep(uint32_t ms, bool wakeOnInput) override {
+        flush();
+        int64_t deadline = monotonicNs() + int64_t(ms) * 1000000;
+        bool watchInput = wakeOnInput && inputTty_ && !inputClosed_;
+        if (watchInput && !events_.empty()) return;
+        while (true) {
+            int64_t left = deadline - monotonicNs();
+            if (left <= 0) return;
+            if (watchInput) {
+                pollfd fd{options_.inputFd, POLLIN, 0};
+                int n = ::poll(&fd, 1, int((left + 999999) / 1000000));
+                if (n > 0) return;
+            } else {
+                timespec rest{time_t(left / 1000000000), long(left % 1000000000)};
+                nanosleep(&rest, nullptr);
+            }
+            // Interrupted: a resize or a resume shows at once.
+            if (restoreState.continued || restoreState.resized) flush();
         }
     }
 
@@ -88,14 +325,184 @@ public:
     }
 
     [[noreturn]] void exitProcess(int code) override {
+        flush();
+        giveTerminalBack();
+        restoreState.goodbyeIndex = -1;
+        restoreState.haveMode = false;
         std::fflush(nullptr);
         _exit(code);
     }
 
 private:
+    bool querySize(int& columns, int& rows) {
+        winsize size{};
+        if (ioctl(options_.outputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+        columns = std::min<int>(size.ws_col, MaxColumns);
+        rows = std::min<int>(size.ws_row, MaxRows);
+        return true;
+    }
+
+    void installProcessHandlers() {
+        // A closed pipe makes writes fail instead of killing the process.
+        signal(SIGPIPE, SIG_IGN);
+        restoreState.inputFd = options_.inputFd;
+        restoreState.outputFd = outputTty_ ? options_.outputFd : -1;
+        installHandler(SIGWINCH, onResize, SA_RESTART);
+        installHandler(SIGCONT, onContinue, SA_RESTART);
+        installHandler(SIGTSTP, onSuspend, SA_RESTART);
+        for (int fatal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            installHandler(fatal, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+        if (pipe(restoreState.closePipe) == 0) {
+            fcntl(restoreState.closePipe[1], F_SETFL, O_NONBLOCK);
+            fcntl(restoreState.closePipe[0], F_SETFD, FD_CLOEXEC);
+            fcntl(restoreState.closePipe[1], F_SETFD, FD_CLOEXEC);
+            pthread_t thread;
+            if (pthread_create(&thread, nullptr, closeRequestThread, nullptr) == 0) {
+                pthread_detach(thread);
+                installHandler(SIGHUP, onCloseSignal, SA_RESTART);
+                installHandler(SIGTERM, onCloseSignal, SA_RESTART);
+            }
+        }
+        std::atexit(restoreAtExit);
+    }
+
+    void enterRawMode() {
+        if (tcgetattr(options_.inputFd, &original_) != 0) return;
+        haveMode_ = true;
+        termios raw = original_;
+        // Bytes as typed, no echo; ISIG stays so Ctrl+C and Ctrl+Z keep working.
+        // CR stays CR (Enter) and LF stays LF (Ctrl+Enter); Ctrl+S and Ctrl+Q are keys.
+        raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | IEXTEN));
+        raw.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON));
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(options_.inputFd, TCSANOW, &raw);
+        if (options_.processWide) {
+            restoreState.original = original_;
+            restoreState.raw = raw;
+            restoreState.haveMode = true;
+        }
+    }
+
+    void pickUpResize() {
+        if (!options_.processWide) {
+            // Without a handler of ours, ask every time.
+            int columns = 0, rows = 0;
+            if (querySize(columns, rows) && (columns != grid_.width || rows != grid_.height)) applySize(columns, rows);
+            return;
+        }
+        if (!restoreState.resized.exchange(false)) return;
+        int columns = 0, rows = 0;
+        if (querySize(columns, rows)) applySize(columns, rows);
+        view_.valid = false;
+    }
+
+    // Keeps what fits, from the top-left cell.
+    void applySize(int columns, int rows) {
+        Grid old = grid_;
+        resizeGrid(grid_, columns, rows);
+        for (int y = 0; y < std::min(rows, old.height); ++y)
+            for (int x = 0; x < std::min(columns, old.width); ++x) cellAt(grid_, x, y) = cellAt(old, x, y);
+        grid_.cursor = {int16_t(std::min<int>(old.cursor.x, columns - 1)),
+                        int16_t(std::min<int>(old.cursor.y, rows - 1))};
+        grid_.cursorVisible = old.cursorVisible;
+        view_.valid = false;
+    }
+
+    // Produce, then perform: one write for the whole frame.
+    void flush() {
+        if (!outputTty_) return;
+        pickUpResize();
+        if (restoreState.continued.exchange(false)) view_.valid = false;
+        frame_.clear();
+        renderFrame(grid_, view_, frame_);
+        if (bell_) frame_ += '\a';
+        bell_ = false;
+        if (!frame_.empty()) writeAll(options_.outputFd, frame_.data(), frame_.size());
+        updateGoodbye();
+    }
+
+    void updateGoodbye() {
+        if (!options_.processWide) return;
+        std::string bytes;
+        renderGoodbye(view_.shown, bytes);
+        int next = restoreState.goodbyeIndex.load() == 0 ? 1 : 0;
+        size_t length = std::min(bytes.size(), sizeof restoreState.goodbye[next]);
+        std::memcpy(restoreState.goodbye[next], bytes.data(), length);
+        restoreState.goodbyeLength[next] = int(length);
+        restoreState.goodbyeIndex = next;
+    }
+
+    // Raw bytes on a driven terminal (the output layer only sends them when it
+    // sees no usable window): glyphs, with the line ends kept.
+    bool writeToTerminal(const uint8_t* bytes, size_t count, size_t& written) {
+        flush();
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] == '\r' || bytes[i] == '\n') {
+                text += char(bytes[i]);
+            } else {
+                appendGlyphUtf8(text, bytes[i]);
+            }
+        }
+        writeAll(options_.outputFd, text.data(), text.size());
+        view_.valid = false;
+        written = count;
+        return true;
+    }
+
+    // Reads what the terminal has sent so far, never waiting.
+    void readPending() {
+        if (!inputTty_ || inputClosed_) return;
+        while (true) {
+            pollfd fd{options_.inputFd, POLLIN, 0};
+            int ready = ::poll(&fd, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            uint8_t bytes[256];
+            ssize_t n = ::read(options_.inputFd, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                inputClosed_ = true;
+                break;
+            }
+            int64_t now = nowMs();
+            for (ssize_t i = 0; i < n; ++i) feedKeyByte(decoder_, bytes[i], now, keys_);
+            if (size_t(n) < sizeof bytes) break;
+        }
+        settleKeyDecoder(decoder_, nowMs(), keys_);
+        for (const KeyEvent& key : keys_) {
+            InputEvent event;
+            event.key = key;
+            events_.push_back(event);
+        }
+        keys_.clear();
+    }
+
+    bool nextEvent() {
+        if (events_.empty()) readPending();
+        if (!events_.empty()) return true;
+        // Nothing pending: the program is about to wait.
+        flush();
+        return false;
+    }
+
+    int64_t nowMs() const { return (monotonicNs() - origin_) / 1000000; }
+
     TerminalOptions options_;
     int64_t origin_;
     bool inputTty_ = false;
+    bool outputTty_ = false;
+    bool inputClosed_ = false;
+    bool haveMode_ = false;
+    termios original_{};
+    Grid grid_;
+    TerminalView view_;
+    std::string frame_;
+    bool bell_ = false;
+    KeyDecoder decoder_;
+    std::vector<KeyEvent> keys_;
+    std::deque<InputEvent> events_;
     uint8_t stdinBuffer_[4096]{};
     size_t stdinNext_ = 0;
     size_t stdinEnd_ = 0;

@@ -1,0 +1,22 @@
+// The PC code page 437 as Unicode: how each byte of a cell looks on a UTF-8
+// terminal, and which byte a typed character stands for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quellivax::platform::terminal {
+
+// The glyph shown for a byte: 0 a blank, 1..31 and 127 their symbols,
+// 128..255 the letters and box characters. Never a control character.
+char32_t cp437Glyph(uint8_t byte);
+// Appends the glyph of `byte` in UTF-8.
+void appendGlyphUtf8(std::string& out, uint8_t byte);
+// The byte a typed character stands for: printable ASCII itself, others where
+// the code page has them (128..255); nothing for the rest.
+std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint);
+// Appends a code point in UTF-8.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+}  // namespace quellivax::platform::terminal
