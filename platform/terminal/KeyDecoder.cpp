@@ -106,8 +106,8 @@ void emitTerminalKey(TerminalKey key, uint32_t modifiers, std::vector<KeyEvent>&
 }
 
 // The xterm modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
-uint32_t xtermModifiers(int parameter) {
-    if (parameter < 2 || parameter > 16) return 0;
+std::optional<uint32_t> xtermModifiers(int parameter) {
+    if (parameter < 1 || parameter > 16) return std::nullopt;
     int bits = parameter - 1;
     uint32_t modifiers = 0;
     if (bits & 1) modifiers |= ShiftPressed;
@@ -149,7 +149,11 @@ void finishCsi(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
         for (const NumberedKey& key : numberedKeys) {
             if (key.number != numbers[0]) continue;
             uint32_t modifiers = key.modifiers | suffix.modifiers | alt;
-            if (count == 2) modifiers |= xtermModifiers(numbers[1]);
+            if (count == 2) {
+                std::optional<uint32_t> extra = xtermModifiers(numbers[1]);
+                if (!extra) return;
+                modifiers |= *extra;
+            }
             emitTerminalKey(key.key, modifiers, out);
             return;
         }
@@ -161,7 +165,7 @@ void finishCsi(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
         if (decoder.parameters.empty()) {
             emitTerminalKey(key.key, alt, out);
         } else if (count == 2 && numbers[0] == 1) {
-            emitTerminalKey(key.key, alt | xtermModifiers(numbers[1]), out);
+            if (std::optional<uint32_t> extra = xtermModifiers(numbers[1])) emitTerminalKey(key.key, alt | *extra, out);
         }
         return;
     }
@@ -176,7 +180,11 @@ void finishSs3(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
     std::array<int, 2> numbers{};
     int count = 0;
     if (!parseParameters(decoder.parameters, numbers, count) || count != 1) return;
-    if (numbers[0] >= 0) modifiers |= xtermModifiers(numbers[0]);
+    if (numbers[0] >= 0) {
+        std::optional<uint32_t> extra = xtermModifiers(numbers[0]);
+        if (!extra) return;
+        modifiers |= *extra;
+    }
     for (const LetterKey& key : letterKeys) {
         if (key.final == final) {
             emitTerminalKey(key.key, modifiers, out);

@@ -1,0 +1,339 @@
+// The terminal key decoder: every key sequence that the terminfo entries of
+// the usual terminals name, control bytes, Alt, the lone ESC, UTF-8, and
+// sequences that must give nothing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/input/Keyboard.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace quellivax::platform::terminal {
+namespace {
+
+using console::input::extendedKey;
+using console::input::KeyCode;
+using console::input::translateKeyEvent;
+
+// The codes a key gives plain and with each modifier (Alt before Ctrl before Shift).
+struct KeyCodes {
+    int plain, shift, ctrl, alt;
+};
+
+const std::map<std::string, KeyCodes>& keyCodesByName() {
+    static const std::map<std::string, KeyCodes> codes = [] {
+        std::map<std::string, KeyCodes> table{
+            {"Up", {0x48, 0x48, 0x8D, 0x98}},     {"Down", {0x50, 0x50, 0x91, 0xA0}},
+            {"Left", {0x4B, 0x4B, 0x73, 0x9B}},   {"Right", {0x4D, 0x4D, 0x74, 0x9D}},
+            {"Home", {0x47, 0x47, 0x77, 0x97}},   {"End", {0x4F, 0x4F, 0x75, 0x9F}},
+            {"PageUp", {0x49, 0x49, 0x84, 0x99}}, {"PageDown", {0x51, 0x51, 0x76, 0xA1}},
+            {"Insert", {0x52, 0x52, 0x92, 0xA2}}, {"Delete", {0x53, 0x53, 0x93, 0xA3}},
+            {"F11", {0x85, 0x87, 0x89, 0x8B}},    {"F12", {0x86, 0x88, 0x8A, 0x8C}},
+            {"BackTab", {0x0F, 0x0F, 0x0F, 0x0F}},
+        };
+        for (int i = 0; i < 10; ++i)
+            table["F" + std::to_string(i + 1)] = {0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i};
+        return table;
+    }();
+    return codes;
+}
+
+enum Mod { Shift = 1, Alt = 2, Ctrl = 4 };
+
+int expectedCode(const std::string& key, int mods) {
+    const KeyCodes& codes = keyCodesByName().at(key);
+    int code = (mods & Alt) ? codes.alt : (mods & Ctrl) ? codes.ctrl : (mods & Shift) ? codes.shift : codes.plain;
+    return extendedKey(code);
+}
+
+// A terminfo string value with its escapes resolved.
+std::string unescape(const std::string& value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '^' && i + 1 < value.size()) {
+            out += char(value[++i] & 0x1F);
+        } else if (c == '\\' && i + 1 < value.size()) {
+            char e = value[++i];
+            switch (e) {
+                case 'E': case 'e': out += '\x1b'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'b': out += '\b'; break;
+                case 's': out += ' '; break;
+                default:
+                    if (e >= '0' && e <= '7') {
+                        int v = 0;
+                        for (int k = 0; k < 3 && i < value.size() && value[i] >= '0' && value[i] <= '7'; ++k, ++i)
+                            v = v * 8 + (value[i] - '0');
+                        --i;
+                        out += char(v == 0 ? 0x80 : v);
+                    } else {
+                        out += e;
+                    }
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The string capabilities of a terminfo entry, from `infocmp -1 -x`.
+std::optional<std::map<std::string, std::string>> readTerminfo(const std::string& name) {
+    std::string command = "infocmp -1 -x " + name + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::map<std::string, std::string> caps;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        if (text.empty() || text[0] != '\t') continue;
+        size_t eq = text.find('=');
+        size_t end = text.rfind(',');
+        if (eq == std::string::npos || end == std::string::npos || end < eq) continue;
+        caps[text.substr(1, eq - 1)] = unescape(text.substr(eq + 1, end - eq - 1));
+    }
+    if (pclose(pipe) != 0 || caps.empty()) return std::nullopt;
+    return caps;
+}
+
+struct NamedKey {
+    std::string key;
+    int mods;
+};
+
+// What a capability name says: the key and its modifiers, or nothing for
+// capabilities that are not keys of ours.
+std::optional<NamedKey> keyOfCapability(const std::string& cap, bool rxvtFunctionKeys) {
+    static const std::map<std::string, std::string> plain{
+        {"kcuu1", "Up"}, {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"}, {"khome", "Home"},
+        {"kend", "End"}, {"kpp", "PageUp"}, {"knp", "PageDown"}, {"kich1", "Insert"}, {"kdch1", "Delete"},
+        {"kcbt", "BackTab"},
+    };
+    static const std::map<std::string, std::string> modified{
+        {"kUP", "Up"}, {"kDN", "Down"}, {"kLFT", "Left"}, {"kRIT", "Right"}, {"kHOM", "Home"},
+        {"kEND", "End"}, {"kPRV", "PageUp"}, {"kNXT", "PageDown"}, {"kIC", "Insert"}, {"kDC", "Delete"},
+    };
+    if (auto it = plain.find(cap); it != plain.end()) return NamedKey{it->second, 0};
+    if (cap.size() > 2 && cap.compare(0, 2, "kf") == 0 && cap.find_first_not_of("0123456789", 2) == std::string::npos) {
+        int n = std::stoi(cap.substr(2));
+        if (n >= 1 && n <= 12) return NamedKey{"F" + std::to_string(n), 0};
+        // rxvt and the Linux console number Shift+F3.. from F13; xterm counts
+        // twelve keys per modifier combination.
+        if (rxvtFunctionKeys) {
+            if (n >= 13 && n <= 20) return NamedKey{"F" + std::to_string(n - 10), Shift};
+            return std::nullopt;
+        }
+        if (n < 13 || n > 63) return std::nullopt;
+        constexpr int groups[] = {0, Shift, Ctrl, Ctrl | Shift, Alt, Alt | Shift};
+        return NamedKey{"F" + std::to_string((n - 1) % 12 + 1), groups[(n - 1) / 12]};
+    }
+    size_t digits = cap.find_first_of("0123456789");
+    std::string base = cap.substr(0, digits);
+    auto it = modified.find(base);
+    if (it == modified.end()) return std::nullopt;
+    if (digits == std::string::npos) return NamedKey{it->second, Shift};
+    int n = std::stoi(cap.substr(digits));
+    if (n < 2 || n > 8) return std::nullopt;
+    return NamedKey{it->second, n - 1};
+}
+
+struct Decoded {
+    std::vector<KeyEvent> events;
+};
+
+Decoded decode(const std::string& bytes, int64_t settleAtMs = 0) {
+    KeyDecoder decoder;
+    Decoded result;
+    for (char c : bytes) feedKeyByte(decoder, uint8_t(c), 0, result.events);
+    settleKeyDecoder(decoder, settleAtMs, result.events);
+    return result;
+}
+
+// The codes of the presses, each checked to be followed by its release.
+std::vector<KeyCode> codesOf(const Decoded& decoded) {
+    std::vector<KeyCode> codes;
+    for (size_t i = 0; i < decoded.events.size(); ++i) {
+        const KeyEvent& event = decoded.events[i];
+        if (!event.keyDown) continue;
+        EXPECT_EQ(event.repeatCount, 1);
+        bool released = i + 1 < decoded.events.size() && !decoded.events[i + 1].keyDown &&
+                        decoded.events[i + 1].virtualKey == event.virtualKey;
+        EXPECT_TRUE(released) << "press without its release";
+        codes.push_back(translateKeyEvent(event));
+    }
+    return codes;
+}
+
+std::string printable(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) out += "\\E";
+        else if (c < 0x20 || c >= 0x7f) { char b[8]; std::snprintf(b, sizeof b, "\\x%02x", c); out += b; }
+        else out += char(c);
+    }
+    return out;
+}
+
+// translateKeyEvent asks the platform for the keyboard layout.
+class KeyDecoderTest : public ::testing::Test {
+protected:
+    testing::MemoryConsole console_;
+    testing::TestEnvironment environment_{console_};
+};
+
+TEST_F(KeyDecoderTest, EveryKeyOfTheTerminfoEntriesGivesItsCode) {
+    struct Terminal {
+        const char* name;
+        bool rxvtFunctionKeys;
+    };
+    const Terminal terminals[] = {
+        {"xterm-256color", false}, {"screen-256color", false}, {"tmux-256color", false},
+        {"rxvt-unicode-256color", true}, {"linux", true},
+    };
+    for (const Terminal& terminal : terminals) {
+        auto caps = readTerminfo(terminal.name);
+        if (!caps) {
+            ADD_FAILURE() << "no terminfo entry for " << terminal.name << " (infocmp and ncurses-term needed)";
+            continue;
+        }
+        int checked = 0;
+        for (const auto& [cap, bytes] : *caps) {
+            std::optional<NamedKey> named = keyOfCapability(cap, terminal.rxvtFunctionKeys);
+            if (!named) continue;
+            SCOPED_TRACE(std::string(terminal.name) + " " + cap + "=" + printable(bytes));
+            std::vector<KeyCode> codes = codesOf(decode(bytes));
+            ASSERT_EQ(codes.size(), 1u);
+            EXPECT_EQ(codes[0], expectedCode(named->key, named->mods));
+            ++checked;
+        }
+        // Each entry names at least the cursor keys, the editing block and F1..F12.
+        EXPECT_GE(checked, 22) << terminal.name;
+    }
+}
+
+TEST_F(KeyDecoderTest, SequencesOfOtherTerminalFamilies) {
+    // Forms that none of the entries above lists but terminals send.
+    const struct {
+        const char* bytes;
+        const char* key;
+        int mods;
+    } cases[] = {
+        {"\x1b[A", "Up", 0},           {"\x1bOA", "Up", 0},             {"\x1b[1;5A", "Up", Ctrl},
+        {"\x1bO5D", "Left", Ctrl},     {"\x1b[H", "Home", 0},           {"\x1b[F", "End", 0},
+        {"\x1b[1~", "Home", 0},        {"\x1b[4~", "End", 0},           {"\x1b[7~", "Home", 0},
+        {"\x1b[3;5~", "Delete", Ctrl}, {"\x1b[5;3~", "PageUp", Alt},    {"\x1b[2$", "Insert", Shift},
+        {"\x1b[11^", "F1", Ctrl},      {"\x1b[23@", "F11", Ctrl | Shift}, {"\x1b[1;2P", "F1", Shift},
+        {"\x1bO2Q", "F2", Shift},      {"\x1b[[E", "F5", 0},            {"\x1b[a", "Up", Shift},
+        {"\x1bOc", "Right", Ctrl},     {"\x1b\x1b[A", "Up", Alt},       {"\x1b\x1bOP", "F1", Alt},
+        {"\x1b[15;6~", "F5", Ctrl | Shift}, {"\x1b[24;7~", "F12", Ctrl | Alt}, {"\x1b[Z", "BackTab", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.bytes));
+        std::vector<KeyCode> codes = codesOf(decode(c.bytes));
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_EQ(codes[0], expectedCode(c.key, c.mods));
+    }
+}
+
+TEST_F(KeyDecoderTest, CharacterAndControlBytesGiveTheirByte) {
+    // Printable ASCII, Ctrl+A..Ctrl+Z (Backspace 8, Tab 9, Ctrl+Enter 10 and
+    // Enter 13 among them) give the byte itself; DEL is the Backspace key.
+    for (int byte = 1; byte < 127; ++byte) {
+        if (byte == 27 || (byte > 26 && byte < 32)) continue;
+        SCOPED_TRACE(byte);
+        std::vector<KeyCode> codes = codesOf(decode(std::string(1, char(byte))));
+        ASSERT_EQ(codes.size(), 1u);
+        EXPECT_EQ(codes[0], byte);
+    }
+    EXPECT_EQ(codesOf(decode("\x7f")), std::vector<KeyCode>{8});
+    EXPECT_EQ(codesOf(decode("abc")), (std::vector<KeyCode>{'a', 'b', 'c'}));
+}
+
+TEST_F(KeyDecoderTest, EscThenAKeyIsThatKeyWithAlt) {
+    const struct {
+        const char* bytes;
+        int code;
+    } cases[] = {
+        {"\x1bs", 0x1F}, {"\x1bS", 0x1F}, {"\x1bq", 0x10}, {"\x1b" "1", 0x78}, {"\x1b" "0", 0x81},
+        {"\x1b-", 0x82}, {"\x1b\r", 0x1C}, {"\x1b\x7f", 0x0E}, {"\x1b\t", 0x0F}, {"\x1bm", 0x32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes)), std::vector<KeyCode>{extendedKey(c.code)});
+    }
+    // ESC ESC alone: Alt+Esc, once the pause has passed.
+    EXPECT_EQ(codesOf(decode("\x1b\x1b", EscapeTimeoutMs)), std::vector<KeyCode>{extendedKey(0x01)});
+}
+
+TEST_F(KeyDecoderTest, LoneEscIsEscOnlyAfterThePause) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events;
+    feedKeyByte(decoder, 0x1b, 1000, events);
+    settleKeyDecoder(decoder, 1000 + EscapeTimeoutMs - 1, events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(keyDecoderWaiting(decoder));
+    settleKeyDecoder(decoder, 1000 + EscapeTimeoutMs, events);
+    EXPECT_EQ(codesOf({events}), std::vector<KeyCode>{27});
+    EXPECT_FALSE(keyDecoderWaiting(decoder));
+
+    // A key that comes after the pause is a key of its own, not Alt with it.
+    events.clear();
+    feedKeyByte(decoder, 0x1b, 2000, events);
+    feedKeyByte(decoder, 'a', 2000 + EscapeTimeoutMs, events);
+    EXPECT_EQ(codesOf({events}), (std::vector<KeyCode>{27, 'a'}));
+}
+
+TEST_F(KeyDecoderTest, UnknownAndCutOffSequencesGiveNothing) {
+    const char* cases[] = {
+        "\x1b[99~", "\x1b[1;5X", "\x1b[?1;2c", "\x1b[200~", "\x1b[0~", "\x1b[1;2;3A", "\x1b[5A",
+        "\x1bO1;5A", "\x1b[[Z", "\x1b[12345678901234567890A", "\x1b[3;5;7~", "\x1b[1;99A",
+    };
+    for (const char* bytes : cases) {
+        SCOPED_TRACE(printable(bytes));
+        // The byte after the sequence comes through as itself.
+        EXPECT_EQ(codesOf(decode(std::string(bytes) + "x")), std::vector<KeyCode>{'x'});
+    }
+    const char* cutOff[] = {"\x1b[1;5", "\x1b[2", "\x1bO5", "\x1b[[", "\xc3", "\xe2\x96"};
+    for (const char* bytes : cutOff) {
+        SCOPED_TRACE(printable(bytes));
+        EXPECT_TRUE(decode(bytes, EscapeTimeoutMs).events.empty());
+    }
+}
+
+TEST_F(KeyDecoderTest, Utf8TextBecomesCodePage437) {
+    const struct {
+        const char* bytes;
+        std::vector<KeyCode> codes;
+    } cases[] = {
+        {"\xc3\xa9", {0x82}},          // é
+        {"\xc3\xb1", {0xA4}},          // ñ
+        {"\xc2\xbd", {0xAB}},          // ½
+        {"\xe2\x96\x91", {0xB0}},      // light shade
+        {"\xc3\x9f", {0xE1}},          // ß
+        {"\xc2\xa0", {0xFF}},          // no-break space
+        {"\xe2\x82\xac", {}},          // € is not in the code page
+        {"\xf0\x9f\x98\x80", {}},      // nor is an emoji
+        {"\xe2\x98\xba", {}},          // the smiley glyph of byte 1 is no key
+        {"\xc1\x81", {}},              // overlong A
+        {"\xe0\x83\xa9", {}},          // overlong é
+        {"\xed\xa0\x80", {}},          // a surrogate
+        {"\xc3(", {'('}},              // broken: the next byte counts on its own
+        {"\xff" "a", {'a'}},
+        {"a\xc3\xa9" "b", {'a', 0x82, 'b'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes)), c.codes);
+    }
+}
+
+}  // namespace
+}  // namespace quellivax::platform::terminal
