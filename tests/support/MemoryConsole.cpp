@@ -156,11 +156,14 @@ bool MemoryConsole::screenBufferInfo(platform::ScreenBufferInfo& info) {
 }
 
 void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
+    if (start.x < 0 || start.y < 0 || start.y >= height_ || length < 0 || start.x + length > width_) ++outOfBufferCalls_;
     if (start.y < 0 || start.y >= height_) return;
     for (int x = std::max<int>(start.x, 0); x < std::min(start.x + length, width_); ++x) at(x, start.y) = {' ', attribute};
 }
 
 bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
+    blockWrites_.push_back({start.x, start.y, count});
+    if (start.x < 0 || start.y < 0 || start.y >= height_ || count < 1 || start.x + count > width_) ++outOfBufferCalls_;
     if (failBlockWrites) return false;
     if (start.y < 0 || start.y >= height_) return true;
     for (int i = 0; i < count; ++i) {
@@ -171,6 +174,10 @@ bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
 }
 
 void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
+    if (source.left < 0 || source.top < 0 || source.right >= width_ || source.bottom >= height_ ||
+        source.left > source.right || source.top > source.bottom || destinationTop < 0 ||
+        destinationTop + (source.bottom - source.top) >= height_)
+        ++outOfBufferCalls_;
     int left = std::max<int>(source.left, 0), right = std::min<int>(source.right, width_ - 1);
     int top = std::max<int>(source.top, 0), bottom = std::min<int>(source.bottom, height_ - 1);
     if (left > right || top > bottom) return;
@@ -191,7 +198,10 @@ void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fil
 }
 
 void MemoryConsole::setCursorPosition(Coord position) {
-    if (position.x < 0 || position.x >= width_ || position.y < 0 || position.y >= height_) return;
+    if (position.x < 0 || position.x >= width_ || position.y < 0 || position.y >= height_) {
+        ++outOfBufferCalls_;
+        return;
+    }
     cursor_ = position;
 }
 
@@ -208,8 +218,10 @@ void MemoryConsole::setCursorVisible(bool visible) {
 
 void MemoryConsole::setWindow(Rect window) {
     if (window.left < 0 || window.top < 0 || window.right >= width_ || window.bottom >= height_ ||
-        window.left > window.right || window.top > window.bottom)
+        window.left > window.right || window.top > window.bottom) {
+        ++outOfBufferCalls_;
         return;
+    }
     window_ = window;
 }
 
@@ -224,6 +236,7 @@ bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& writ
 }
 
 void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
+    if (onBeep) onBeep(*this);
     beeps_.push_back({nowMs(), frequency, durationMs});
     nowUs_ += int64_t(durationMs) * 1000;
 }

@@ -98,6 +98,20 @@ public:
 
     // Called at each sleep, before the clock advances.
     std::function<void(MemoryConsole&)> onSleep;
+    // Called at each beep, before it is logged and the clock advances.
+    std::function<void(MemoryConsole&)> onBeep;
+
+    // --- output calls
+    struct BlockWrite {
+        int x;
+        int y;
+        int count;
+    };
+    // Every writeRow call, in order.
+    const std::vector<BlockWrite>& blockWrites() const { return blockWrites_; }
+    // Output calls whose cells, rectangle or cursor lay outside the buffer
+    // (the console refuses or clips them; a correct caller never makes one).
+    int outOfBufferCalls() const { return outOfBufferCalls_; }
 
     // Key events of a US keyboard for one byte (press only; modifiers set as
     // the byte needs). Bytes without a key give a character-only event.
@@ -153,6 +167,8 @@ private:
     uint16_t attribute_ = 7;
     int64_t nowUs_ = 0;
     int writes_ = 0;
+    std::vector<BlockWrite> blockWrites_;
+    int outOfBufferCalls_ = 0;
     std::vector<Beep> beeps_;
     std::vector<Sleep> sleeps_;
     std::deque<Scheduled> events_;

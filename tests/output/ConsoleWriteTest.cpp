@@ -1,0 +1,205 @@
+// The console write on small grids: wrapping at the right edge, the deferred
+// line feed at the bottom-right cell, the control bytes and the block writes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/output/OutputTesting.h"
+
+namespace quellivax::console::output {
+namespace {
+
+TEST(ConsoleWrite, AFullRowFollowedByNewLineLeavesAnEmptyLine) {
+    Console screen(5, 3);
+    clearScreen();
+    printText("ABCDE", PrintEnd::NewLine);
+    printText("x", PrintEnd::Stay);
+    EXPECT_EQ(screen.console.screen('_'),
+              "ABCDE\n"
+              "\n"
+              "x_\n");
+}
+
+TEST(ConsoleWrite, AFullBottomRowFollowedByNewLineScrollsTwice) {
+    Console screen(5, 3);
+    clearScreen();
+    printText("1", PrintEnd::NewLine);
+    printText("2", PrintEnd::NewLine);
+    printText("ABCDE", PrintEnd::NewLine);
+    printText("x", PrintEnd::Stay);
+    EXPECT_EQ(screen.console.screen('_'),
+              "ABCDE\n"
+              "\n"
+              "x_\n");
+}
+
+TEST(ConsoleWrite, NewLineOnTheBottomRowScrollsAtOnce) {
+    Console screen(5, 3);
+    clearScreen();
+    printText("a", PrintEnd::NewLine);
+    printText("b", PrintEnd::NewLine);
+    printText("c", PrintEnd::NewLine);
+    EXPECT_EQ(screen.console.screen('_'),
+              "b\n"
+              "c\n"
+              "_\n");
+}
+
+TEST(ConsoleWrite, TextEndingInTheBottomRightCellDefersTheScroll) {
+    struct Case {
+        const char* name;
+        std::function<void()> next;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing yet", [] {},
+         "ab\n"
+         "cd\n"
+         "ABCD_\n"},
+        {"next output scrolls first", [] { printText("x", PrintEnd::Stay); },
+         "cd\n"
+         "ABCDE\n"
+         "x_\n"},
+        {"settlePendingLineFeed scrolls", [] { settlePendingLineFeed(); },
+         "cd\n"
+         "ABCDE\n"
+         "_\n"},
+        {"clearScreen cancels it", [] { clearScreen(); printText("x", PrintEnd::Stay); },
+         "x_\n"},
+        {"locateCursor cancels it", [] { locateCursor(2, 3, -1); writeRaw("x"); },
+         "ab\n"
+         "cdx_\n"
+         "ABCDE\n"},
+        {"an empty raw write keeps it", [] { writeRaw(""); },
+         "ab\n"
+         "cd\n"
+         "ABCD_\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console screen(5, 3);
+        clearScreen();
+        printText("ab", PrintEnd::NewLine);
+        printText("cd", PrintEnd::NewLine);
+        printText("ABCDE", PrintEnd::Stay);
+        c.next();
+        EXPECT_EQ(screen.console.screen('_'), c.expected);
+    }
+}
+
+TEST(ConsoleWrite, SettlingWithNothingPendingChangesNothing) {
+    Console screen(5, 3);
+    clearScreen();
+    printText("ab", PrintEnd::Stay);
+    settlePendingLineFeed();
+    EXPECT_EQ(screen.console.screen('_'), "ab_\n");
+}
+
+TEST(ConsoleWrite, ControlBytes) {
+    struct Case {
+        int width;
+        const char* bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {5, "\bA", "A_\n"},                           // BS at the left edge stays
+        {5, "ab\b\b\bc", "c_\n"},                    // stops at the left edge; the cursor hides the b
+        {5, "abcdefg\b\b\bX", "abcde\nX_\n"},        // never to the row above
+        {5, "abc\b\b", "a_c\n"},                     // nothing is erased
+        {5, "abc\rX", "X_c\n"},
+        {5, "ab\ncd", "ab\ncd_\n"},                   // LF is a carriage return too
+        {5, "abcde\b", "abcde\n_\n"},                 // the wrap already stands on the next row
+        {20, "a\tb", "a       b_\n"},
+        {20, "\t|", "        |_\n"},
+        {20, "12345678\tc", "12345678        c_\n"},  // at a tab stop: 8 blanks
+        {20, "XXXXXXXXXXXX\r\t!", "        !_XX\n"},  // a tab writes blanks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "width " << c.width << " bytes " << ::testing::PrintToString(std::string(c.bytes)));
+        Console screen(c.width, 3);
+        clearScreen();
+        writeRaw(c.bytes);
+        EXPECT_EQ(screen.console.screen('_'), c.expected);
+    }
+}
+
+TEST(ConsoleWrite, EveryOtherByteIsOneCell) {
+    Console screen(8, 3);
+    clearScreen();
+    const std::string bytes("\x0b\x0c\x00\x7f\x80\xff\x1b", 7);
+    writeRaw(bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "byte " << int(uint8_t(bytes[i])));
+        EXPECT_EQ(screen.console.cell(int(i), 0).ch, uint8_t(bytes[i]));
+    }
+    EXPECT_EQ(screen.console.cursor().x, 7);
+    EXPECT_EQ(screen.console.cursor().y, 0);
+}
+
+TEST(ConsoleWrite, BelBeepsBeforeTheBytesBeforeItAreShown) {
+    Console screen(8, 3);
+    clearScreen();
+    std::vector<std::string> screensAtBeep;
+    screen.console.onBeep = [&](testing::MemoryConsole& console) { screensAtBeep.push_back(console.screen('_')); };
+    writeRaw("ab\acd");
+    writeRaw("\a");
+    EXPECT_EQ(screensAtBeep, (std::vector<std::string>{"_\n", "abcd_\n"}));
+    EXPECT_EQ(screen.console.screen('_'), "abcd_\n");
+    ASSERT_EQ(screen.console.beeps().size(), 2u);
+    for (const testing::MemoryConsole::Beep& beep : screen.console.beeps()) {
+        EXPECT_EQ(beep.frequency, 1000u);
+        EXPECT_EQ(beep.durationMs, 250u);
+    }
+}
+
+TEST(ConsoleWrite, BeepLastsItsTone) {
+    Console screen;
+    beep();
+    ASSERT_EQ(screen.console.beeps().size(), 1u);
+    EXPECT_EQ(screen.console.beeps()[0].frequency, 1000u);
+    EXPECT_EQ(screen.console.nowMs(), 250);
+}
+
+// Printable bytes go out in runs of at most 1024, each run in row segments of
+// one block write each.
+TEST(ConsoleWrite, RunsAreWrittenInRowSegments) {
+    Console screen(300, 10);
+    clearScreen();
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += char('a' + i % 26);
+    writeRaw(text);
+    std::vector<std::vector<int>> segments;
+    for (const testing::MemoryConsole::BlockWrite& write : screen.console.blockWrites())
+        segments.push_back({write.x, write.y, write.count});
+    EXPECT_EQ(segments, (std::vector<std::vector<int>>{{0, 0, 300},
+                                                        {0, 1, 300},
+                                                        {0, 2, 300},
+                                                        {0, 3, 124},   // the first run ends at 1024
+                                                        {124, 3, 176},
+                                                        {0, 4, 300},
+                                                        {0, 5, 300},
+                                                        {0, 6, 200}}));
+    std::vector<std::string> rows = screen.console.bufferLines();
+    std::string shown;
+    for (int y = 0; y < 7; ++y) shown += rows[size_t(y)];
+    EXPECT_EQ(shown.substr(0, text.size()), text);
+    EXPECT_EQ(screen.console.cursor().x, 200);
+    EXPECT_EQ(screen.console.cursor().y, 6);
+}
+
+TEST(ConsoleWrite, AFailedBlockWriteEndsItsRunQuietly) {
+    Console screen(5, 3);
+    clearScreen();
+    screen.console.failBlockWrites = true;
+    writeRaw("abcdefgh");
+    EXPECT_EQ(screen.console.screen(), "");
+    EXPECT_EQ(screen.console.blockWrites().size(), 1u);
+    screen.console.failBlockWrites = false;
+    writeRaw("xy\r\nz");
+    EXPECT_EQ(screen.console.screen('_'), "xy\nz_\n");
+}
+
+}  // namespace
+}  // namespace quellivax::console::output

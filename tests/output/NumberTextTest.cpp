@@ -1,0 +1,72 @@
+// The text of printed numbers: 7 significant digits, a blank in front unless
+// negative, no trailing point, and the exponent form past 7 digits or below 0.0001.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "tests/output/OutputTesting.h"
+
+namespace quellivax::console::output {
+namespace {
+
+struct NumberCase {
+    float value;
+    const char* text;
+};
+
+TEST(NumberText, SevenSignificantDigitsInThePlatformRuntimeForm) {
+    const NumberCase cases[] = {
+        {0.0f, " 0"},
+        {3.0f, " 3"},
+        {2.5f, " 2.5"},
+        {45.1f, " 45.1"},           // 45.09999847...
+        {500.0f, " 500"},
+        {-800.0f, "-800"},
+        {-5.0f, "-5"},
+        {1.0000001f, " 1"},         // 1.00000011920928955
+        {503.9998f, " 503.9998"},   // 503.99981689...
+        {12.5f, " 12.5"},
+        {0.1f, " 0.1"},
+        {-0.375f, "-0.375"},
+        {9999999.0f, " 9999999"},
+        {1234567.5f, " 1234568"},   // exactly halfway: up
+        {1234568.5f, " 1234569"},   // exactly halfway: up, not to even
+        {9999.99951171875f, " 10000"},  // rounding carries into a new digit
+        {0.0001f, " 0.0001"},
+        {0.00012345678f, " 0.0001234568"},
+        // Exponent form: the point stays, the exponent has three digits.
+        {10000000.0f, " 1.e+007"},
+        {123456789.0f, " 1.234568e+008"},  // the float is 123456792
+        {-1.5e10f, "-1.5e+010"},
+        {0.00001f, " 1.e-005"},
+        {1.2345678e-7f, " 1.234568e-007"},
+        {std::numeric_limits<float>::max(), " 3.402823e+038"},
+        {std::numeric_limits<float>::denorm_min(), " 1.401298e-045"},
+        {-0.0f, "-0"},
+        {std::numeric_limits<float>::infinity(), " 1.#INF"},
+        {-std::numeric_limits<float>::infinity(), "-1.#INF"},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "value " << c.value << " expected \"" << c.text << "\"");
+        EXPECT_EQ(numberText(c.value), c.text);
+    }
+}
+
+TEST(NumberText, PrintedNumbersCarryNoBlankAfterTheDigits) {
+    Console screen(40, 4);
+    clearScreen();
+    printText("SPEED: ", PrintEnd::Stay);
+    printNumber(3.0f, PrintEnd::NewLine);
+    printNumber(500.0f, PrintEnd::Stay);
+    printText(" cookies", PrintEnd::NewLine);
+    printNumber(-5.0f, PrintEnd::Stay);
+    printNumber(2.5f, PrintEnd::Stay);
+    EXPECT_EQ(screen.console.screen('_'),
+              "SPEED:  3\n"
+              " 500 cookies\n"
+              "-5 2.5_\n");
+}
+
+}  // namespace
+}  // namespace quellivax::console::output
