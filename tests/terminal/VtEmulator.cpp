@@ -1,0 +1,207 @@
+// The test's VT emulator.
+#include "tests/terminal/VtEmulator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quellivax::platform::terminal {
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+VtEmulator::VtEmulator(int width, int height)
+    : width_(width), height_(height), cells_(size_t(width) * size_t(height)) {}
+
+void VtEmulator::feed(std::string_view bytes) {
+    for (unsigned char b : bytes) {
+        if (utf8Remaining_ > 0) {
+            if ((b & 0xC0) == 0x80) {
+                codePoint_ = (codePoint_ << 6) | (b & 0x3F);
+                if (--utf8Remaining_ == 0) print(codePoint_);
+                continue;
+            }
+            faults_.push_back("broken UTF-8");
+            utf8Remaining_ = 0;
+        }
+        if (state_ == State::Escape) {
+            if (b == '[') {
+                state_ = State::Csi;
+                sequence_.clear();
+            } else {
+                faults_.push_back(std::string("ESC ") + char(b));
+                state_ = State::Text;
+            }
+            continue;
+        }
+        if (state_ == State::Csi) {
+            if (b >= 0x40 && b <= 0x7E) {
+                state_ = State::Text;
+                finishSequence(char(b));
+            } else if (b >= 0x20 && b <= 0x3F) {
+                sequence_ += char(b);
+            } else {
+                faults_.push_back("control inside CSI");
+                state_ = State::Text;
+            }
+            continue;
+        }
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) {
+                control(b);
+            } else {
+                print(b);
+            }
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            codePoint_ = b & 0x1F;
+            utf8Remaining_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            codePoint_ = b & 0x0F;
+            utf8Remaining_ = 2;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            codePoint_ = b & 0x07;
+            utf8Remaining_ = 3;
+        } else {
+            faults_.push_back("bad UTF-8 lead byte");
+        }
+    }
+}
+
+void VtEmulator::print(char32_t c) {
+    if (c >= 0x80 && c < 0xA0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "C1 control U+%04X", unsigned(c));
+        faults_.push_back(text);
+        return;
+    }
+    if (wrapPending_) {
+        wrapPending_ = false;
+        x_ = 0;
+        lineFeed();
+    }
+    at(x_, y_) = {c, attribute_};
+    if (x_ + 1 < width_) {
+        ++x_;
+    } else {
+        wrapPending_ = true;
+    }
+}
+
+void VtEmulator::lineFeed() {
+    if (y_ + 1 < height_) {
+        ++y_;
+        return;
+    }
+    std::move(cells_.begin() + width_, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - width_, cells_.end(), Cell{});
+}
+
+void VtEmulator::control(char32_t c) {
+    switch (c) {
+        case '\r': x_ = 0; wrapPending_ = false; return;
+        case '\n': wrapPending_ = false; x_ = 0; lineFeed(); return;  // as a tty with ONLCR shows it
+        case '\a': ++bells_; return;
+        case 0x1B: state_ = State::Escape; return;
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "control byte 0x%02X", unsigned(c));
+            faults_.push_back(text);
+        }
+    }
+}
+
+void VtEmulator::finishSequence(char final) {
+    bool privateMode = !sequence_.empty() && sequence_[0] == '?';
+    std::vector<int> params;
+    int value = -1;
+    for (size_t i = privateMode ? 1 : 0; i < sequence_.size(); ++i) {
+        char c = sequence_[i];
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+        } else if (c == ';') {
+            params.push_back(value);
+            value = -1;
+        } else {
+            faults_.push_back("CSI " + sequence_ + final);
+            return;
+        }
+    }
+    params.push_back(value);
+    auto param = [&](size_t i, int fallback) { return i < params.size() && params[i] > 0 ? params[i] : fallback; };
+    auto clampX = [&](int x) { return std::clamp(x, 0, width_ - 1); };
+    auto clampY = [&](int y) { return std::clamp(y, 0, height_ - 1); };
+    if (privateMode) {
+        if (final == 'h' && params == std::vector<int>{25}) visible_ = true;
+        else if (final == 'l' && params == std::vector<int>{25}) visible_ = false;
+        else faults_.push_back("CSI " + sequence_ + final);
+        return;
+    }
+    wrapPending_ = false;
+    switch (final) {
+        case 'H': y_ = clampY(param(0, 1) - 1); x_ = clampX(param(1, 1) - 1); return;
+        case 'C': x_ = clampX(x_ + param(0, 1)); return;
+        case 'D': x_ = clampX(x_ - param(0, 1)); return;
+        case 'A': y_ = clampY(y_ - param(0, 1)); return;
+        case 'B': y_ = clampY(y_ + param(0, 1)); return;
+        case 'G': x_ = clampX(param(0, 1) - 1); return;
+        case 'K':
+            if (params[0] > 0) break;
+            for (int x = x_; x < width_; ++x) at(x, y_) = {' ', attribute_};
+            return;
+        case 'J':
+            if (params[0] != 2) break;
+            std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
+            return;
+        case 'm': {
+            // Back from ANSI colours to console attribute bits (blue 1, green 2, red 4).
+            auto console = [](int ansi) { return uint16_t(((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2)); };
+            for (int p : params) {
+                if (p <= 0) attribute_ = 7;
+                else if (p == 1) attribute_ |= 8;
+                else if (p >= 30 && p <= 37) attribute_ = uint16_t((attribute_ & 0xF8) | console(p - 30));
+                else if (p >= 40 && p <= 47) attribute_ = uint16_t((attribute_ & 0x0F) | (console(p - 40) << 4));
+                else if (p >= 100 && p <= 107) attribute_ = uint16_t((attribute_ & 0x0F) | ((console(p - 100) | 8) << 4));
+                else faults_.push_back("SGR " + std::to_string(p));
+            }
+            return;
+        }
+        default: break;
+    }
+    faults_.push_back("CSI " + sequence_ + final);
+}
+
+std::string VtEmulator::screen(char32_t mark) const {
+    std::vector<std::string> lines;
+    for (int y = 0; y < height_; ++y) {
+        std::string line;
+        int end = width_;
+        while (end > 0 && cells_[size_t(y) * size_t(width_) + size_t(end - 1)].glyph == ' ' &&
+               !(mark != 0 && visible_ && y == y_ && end - 1 == x_))
+            --end;
+        for (int x = 0; x < end; ++x)
+            line += utf8(mark != 0 && visible_ && y == y_ && x == x_ ? mark : glyph(x, y));
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace quellivax::platform::terminal
