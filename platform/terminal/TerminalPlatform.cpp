@@ -34,6 +34,10 @@ namespace {
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
 constexpr int MaxRows = 1024;
+// A grid of one row or column would look like no console at all to the output
+// layer, which then never draws again; such a terminal shows a corner of a
+// 2x2 grid instead.
+constexpr int MinCells = 2;
 
 int64_t monotonicNs() {
     timespec now{};
@@ -154,6 +158,8 @@ void restoreAtExit() { giveTerminalBack(); }
 class TerminalPlatform final : public Platform {
 public:
     explicit TerminalPlatform(const TerminalOptions& options) : options_(options), origin_(monotonicNs()) {
+        // A closed pipe makes writes fail instead of killing the process.
+        signal(SIGPIPE, SIG_IGN);
         inputTty_ = isatty(options_.inputFd) == 1;
         const char* term = options_.term;
         bool drivable = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
@@ -162,7 +168,9 @@ public:
         if (options_.processWide) installProcessHandlers();
         if (inputTty_) enterRawMode();
         if (outputTty_) {
-            resizeGrid(grid_, columns, rows);
+            terminalColumns_ = columns;
+            terminalRows_ = rows;
+            resizeGrid(grid_, std::max(columns, MinCells), std::max(rows, MinCells));
             // The initial clear.
             flush();
         }
@@ -343,8 +351,6 @@ private:
     }
 
     void installProcessHandlers() {
-        // A closed pipe makes writes fail instead of killing the process.
-        signal(SIGPIPE, SIG_IGN);
         restoreState.inputFd = options_.inputFd;
         restoreState.outputFd = outputTty_ ? options_.outputFd : -1;
         installHandler(SIGWINCH, onResize, SA_RESTART);
@@ -388,7 +394,7 @@ private:
         if (!options_.processWide) {
             // Without a handler of ours, ask every time.
             int columns = 0, rows = 0;
-            if (querySize(columns, rows) && (columns != grid_.width || rows != grid_.height)) applySize(columns, rows);
+            if (querySize(columns, rows) && (columns != terminalColumns_ || rows != terminalRows_)) applySize(columns, rows);
             return;
         }
         if (!restoreState.resized.exchange(false)) return;
@@ -398,7 +404,10 @@ private:
     }
 
     // Keeps what fits, from the top-left cell.
-    void applySize(int columns, int rows) {
+    void applySize(int terminalColumns, int terminalRows) {
+        terminalColumns_ = terminalColumns;
+        terminalRows_ = terminalRows;
+        int columns = std::max(terminalColumns, MinCells), rows = std::max(terminalRows, MinCells);
         Grid old = grid_;
         resizeGrid(grid_, columns, rows);
         for (int y = 0; y < std::min(rows, old.height); ++y)
@@ -415,11 +424,26 @@ private:
         pickUpResize();
         if (restoreState.continued.exchange(false)) view_.valid = false;
         frame_.clear();
-        renderFrame(grid_, view_, frame_);
+        if (terminalColumns_ < grid_.width || terminalRows_ < grid_.height) {
+            renderFrame(visiblePart(), view_, frame_);
+        } else {
+            renderFrame(grid_, view_, frame_);
+        }
         if (bell_) frame_ += '\a';
         bell_ = false;
         if (!frame_.empty()) writeAll(options_.outputFd, frame_.data(), frame_.size());
         updateGoodbye();
+    }
+
+    Grid visiblePart() const {
+        Grid part;
+        resizeGrid(part, std::min(terminalColumns_, grid_.width), std::min(terminalRows_, grid_.height));
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) cellAt(part, x, y) = cellAt(grid_, x, y);
+        part.cursor = {int16_t(std::min<int>(grid_.cursor.x, part.width - 1)),
+                       int16_t(std::min<int>(grid_.cursor.y, part.height - 1))};
+        part.cursorVisible = grid_.cursorVisible;
+        return part;
     }
 
     void updateGoodbye() {
@@ -496,6 +520,8 @@ private:
     bool inputClosed_ = false;
     bool haveMode_ = false;
     termios original_{};
+    int terminalColumns_ = 0;
+    int terminalRows_ = 0;
     Grid grid_;
     TerminalView view_;
     std::string frame_;

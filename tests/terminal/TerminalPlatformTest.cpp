@@ -1,0 +1,310 @@
+// The terminal platform on a pseudo-terminal and on pipes: the output layer
+// draws the same screen on it as on the in-memory console, keys come through
+// the decoder, redirected streams pass bytes unchanged, and the tty's mode is
+// given back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "console/input/Keyboard.h"
+#include "console/output/Output.h"
+#include "platform/terminal/Cp437.h"
+#include "platform/terminal/TerminalPlatform.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/terminal/VtEmulator.h"
+
+namespace quellivax::platform::terminal {
+namespace {
+
+using console::output::PrintEnd;
+
+struct PseudoTerminal {
+    int master = -1;
+    int slave = -1;
+    PseudoTerminal(int columns, int rows) {
+        winsize size{};
+        size.ws_col = uint16_t(columns);
+        size.ws_row = uint16_t(rows);
+        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
+        fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~PseudoTerminal() {
+        close(master);
+        close(slave);
+    }
+    void resize(int columns, int rows) const {
+        winsize size{};
+        size.ws_col = uint16_t(columns);
+        size.ws_row = uint16_t(rows);
+        ioctl(master, TIOCSWINSZ, &size);
+    }
+    // What the platform wrote so far.
+    std::string drain() const {
+        std::string bytes;
+        char buffer[65536];
+        while (true) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 50) <= 0) break;
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, size_t(n));
+        }
+        return bytes;
+    }
+    void type(std::string_view bytes) const { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+};
+
+TerminalOptions optionsFor(int inputFd, int outputFd, const char* term = "xterm-256color") {
+    TerminalOptions options;
+    options.inputFd = inputFd;
+    options.outputFd = outputFd;
+    options.term = term;
+    options.processWide = false;
+    return options;
+}
+
+// The in-memory console's window as glyphs, in the emulator's format.
+std::string memoryScreen(const testing::MemoryConsole& console, char32_t mark) {
+    std::string text;
+    std::vector<std::string> lines;
+    for (int y = 0; y < console.window().bottom - console.window().top + 1; ++y) {
+        std::u32string row;
+        for (int x = 0; x < console.width(); ++x) {
+            bool cursorHere = mark != 0 && console.visible() && console.cursor().x == x &&
+                              console.cursor().y == y + console.window().top;
+            row += cursorHere ? mark : cp437Glyph(console.cell(x, y + console.window().top).ch);
+        }
+        while (!row.empty() && row.back() == U' ') row.pop_back();
+        std::string line;
+        for (char32_t c : row) line += utf8(c);
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// Runs `calls` through the output layer on the in-memory console and on the
+// terminal platform over a pseudo-terminal, and gives both screens.
+std::pair<std::string, std::string> bothScreens(int columns, int rows, const std::function<void()>& calls) {
+    std::string expected;
+    {
+        testing::MemoryConsole console(columns, rows);
+        testing::TestEnvironment environment(console);
+        calls();
+        expected = memoryScreen(console, U'_');
+    }
+    PseudoTerminal tty(columns, rows);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    install(terminal);
+    calls();
+    terminal->sleep(0, false);  // about to wait: the screen is brought up to date
+    VtEmulator vt(columns, rows);
+    vt.feed(tty.drain());
+    install(&unused);
+    closeTerminalPlatform(terminal);
+    EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+    return {expected, vt.screen(U'_')};
+}
+
+TEST(TerminalPlatform, TheOutputLayerDrawsTheSameScreenAsOnTheMemoryConsole) {
+    using namespace console::output;
+    const struct {
+        const char* name;
+        int columns, rows;
+        std::function<void()> calls;
+    } cases[] = {
+        {"zones and numbers", 80, 25,
+         [] {
+             clearScreen();
+             printText("SPEED: ", PrintEnd::Stay);
+             printNumber(3, PrintEnd::NewLine);
+             printText("ROBOT", PrintEnd::NextZone);
+             printText("OK", PrintEnd::NextZone);
+             printNumber(-800, PrintEnd::NextZone);
+             printNumber(45.1f, PrintEnd::NewLine);
+             printText("? ", PrintEnd::Stay);
+         }},
+        {"scrolling past the bottom", 20, 5,
+         [] {
+             clearScreen();
+             for (int i = 0; i < 9; ++i) printText("line " + std::to_string(i), PrintEnd::NewLine);
+             printText("last", PrintEnd::Stay);
+         }},
+        {"the bottom-right cell and a wrapped row", 10, 3,
+         [] {
+             clearScreen();
+             printText("0123456789abc", PrintEnd::NewLine);
+             printText("xxxxxxxxxx", PrintEnd::Stay);
+         }},
+        {"editing with raw writes and the cursor", 30, 6,
+         [] {
+             clearScreen();
+             printText("? ", PrintEnd::Stay);
+             writeRaw("abc");
+             locateCursor(1, 4, -1);
+             writeRaw("X");
+             locateCursor(0, 0, 0);
+             locateCursor(3, 5, 1);
+             writeRaw("\ttab\bB");
+         }},
+        {"control and high bytes as glyphs", 40, 4,
+         [] {
+             clearScreen();
+             std::string bytes;
+             for (int b = 0; b < 256; b += 7)
+                 if (b != 7 && b != 8 && b != 9 && b != 10 && b != 13) bytes += char(b);
+             printText(bytes, PrintEnd::NewLine);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [expected, shown] = bothScreens(c.columns, c.rows, c.calls);
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    ASSERT_TRUE(terminal->inputIsConsole());
+    InputEvent event;
+    EXPECT_FALSE(terminal->peekInput(event));
+
+    tty.type("s\x1b[A\r");
+    // The sleep that waits for input ends as soon as the bytes are there.
+    auto start = std::chrono::steady_clock::now();
+    terminal->sleep(5000, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    install(terminal);
+    std::vector<console::input::KeyCode> codes;
+    while (terminal->peekInput(event)) {
+        InputEvent taken;
+        ASSERT_TRUE(terminal->readInput(taken));
+        EXPECT_EQ(taken.key.virtualKey, event.key.virtualKey);
+        if (taken.key.keyDown) codes.push_back(console::input::translateKeyEvent(taken.key));
+    }
+    install(&unused);
+    EXPECT_EQ(codes, (std::vector<console::input::KeyCode>{'s', console::input::extendedKey(0x48), 13}));
+    closeTerminalPlatform(terminal);
+}
+
+TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
+    PseudoTerminal tty(80, 25);
+    termios before{};
+    ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    termios during{};
+    tcgetattr(tty.slave, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl+C and Ctrl+Z must keep working";
+    EXPECT_EQ(during.c_iflag & ICRNL, 0u) << "Enter must stay CR";
+    closeTerminalPlatform(terminal);
+    termios after{};
+    tcgetattr(tty.slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
+    using namespace console::output;
+    const struct {
+        int columns, rows;
+    } sizes[] = {{1, 1}, {400, 150}, {80, 25}, {2, 2}};
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    install(terminal);
+    clearScreen();
+    printText("HELLO", PrintEnd::NewLine);
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        tty.drain();
+        tty.resize(size.columns, size.rows);
+        ScreenBufferInfo info;
+        ASSERT_TRUE(terminal->screenBufferInfo(info));
+        // One row or column would be no window at all: such a terminal shows a corner of 2x2.
+        EXPECT_EQ(info.size.x, std::max(size.columns, 2));
+        EXPECT_EQ(info.size.y, std::max(size.rows, 2));
+        EXPECT_EQ(info.window.top, 0);
+        EXPECT_EQ(info.window.bottom, info.size.y - 1);
+        for (int i = 0; i < 30; ++i) printText("tick " + std::to_string(i), PrintEnd::NewLine);
+        writeRaw("abc");
+        terminal->sleep(0, false);
+        VtEmulator vt(size.columns, size.rows);
+        vt.feed(tty.drain());
+        EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+        if (size.columns >= 3) {
+            // Whatever the layer made of it, the repaint shows the grid's bottom line.
+            EXPECT_NE(vt.screen().find("abc"), std::string::npos) << vt.screen();
+        }
+    }
+    install(&unused);
+    closeTerminalPlatform(terminal);
+}
+
+TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
+    int output[2], input[2];
+    ASSERT_EQ(pipe(output), 0);
+    ASSERT_EQ(pipe(input), 0);
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += char(b);
+    ASSERT_EQ(write(input[1], all.data(), all.size()), ssize_t(all.size()));
+    close(input[1]);
+    Platform* terminal = openTerminalPlatform(optionsFor(input[0], output[1]));
+    ScreenBufferInfo info;
+    EXPECT_FALSE(terminal->screenBufferInfo(info));
+    EXPECT_FALSE(terminal->inputIsConsole());
+    size_t written = 0;
+    EXPECT_TRUE(terminal->writeStdout(reinterpret_cast<const uint8_t*>(all.data()), all.size(), written));
+    EXPECT_EQ(written, all.size());
+    std::string got(all.size(), '\0');
+    EXPECT_EQ(read(output[0], got.data(), got.size()), ssize_t(all.size()));
+    EXPECT_EQ(got, all);
+    std::string read;
+    for (int b; (b = terminal->readStdinByte()) >= 0;) read += char(b);
+    EXPECT_EQ(read, all);
+    EXPECT_EQ(terminal->readStdinByte(), -1);
+
+    // A closed pipe: the write fails, the process lives on.
+    close(output[0]);
+    EXPECT_FALSE(terminal->writeStdout(reinterpret_cast<const uint8_t*>("x"), 1, written));
+    closeTerminalPlatform(terminal);
+    close(output[1]);
+    close(input[0]);
+}
+
+TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsole) {
+    PseudoTerminal tty(80, 25);
+    for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(term == nullptr ? "unset" : term);
+        Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave, term));
+        ScreenBufferInfo info;
+        EXPECT_FALSE(terminal->screenBufferInfo(info));
+        size_t written = 0;
+        EXPECT_TRUE(terminal->writeStdout(reinterpret_cast<const uint8_t*>("ab\x01\x1b"), 4, written));
+        closeTerminalPlatform(terminal);
+        EXPECT_EQ(tty.drain(), "ab\x01\x1b");
+    }
+}
+
+}  // namespace
+}  // namespace quellivax::platform::terminal
