@@ -2,6 +2,7 @@
 // typed line or of the redirected input stream.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quellivax::console::input {
@@ -25,6 +26,18 @@ struct InputStream {
 InputStream& inputStream();
 
 constexpr size_t MaxFieldLength = 4096;
+
+// The line editor's view of the cursor during one editLine call: 1-based
+// column and row within the window, and the window's size read at the start.
+struct LineEditor {
+    int column = 1;
+    int row = 1;
+    int width = 80;
+    int height = 25;
+};
+// Moves the cursor `delta` cells along the wrapped line, scrolling the window
+// when the target is the cell just below its bottom row.
+void moveCursorBy(LineEditor& editor, int delta);
 
 std::string inputLine();
 std::string editLine();

@@ -1,0 +1,390 @@
+// The line editor on the in-memory console: typed lines and the fields they
+// give, each editing key, wrapping, scrolling at the bottom, and arbitrary keys.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/input/Keyboard.h"
+#include "console/input/LineInput.h"
+#include "console/output/Output.h"
+#include "platform/UsKeyboard.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace quellivax::console::input {
+namespace {
+
+using platform::InputEvent;
+using platform::KeyEvent;
+using testing::MemoryConsole;
+namespace vk = platform::vk;
+
+KeyEvent plainKey(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0) {
+    KeyEvent key;
+    key.keyDown = true;
+    key.virtualKey = virtualKey;
+    key.scanCode = scanCode;
+    key.character = character;
+    key.modifiers = modifiers;
+    return key;
+}
+
+const KeyEvent Up = MemoryConsole::grayKey(vk::Up, 0x48);
+const KeyEvent Down = MemoryConsole::grayKey(vk::Down, 0x50);
+const KeyEvent Left = MemoryConsole::grayKey(vk::Left, 0x4B);
+const KeyEvent Right = MemoryConsole::grayKey(vk::Right, 0x4D);
+const KeyEvent Home = MemoryConsole::grayKey(vk::Home, 0x47);
+const KeyEvent End = MemoryConsole::grayKey(vk::End, 0x4F);
+const KeyEvent Delete = MemoryConsole::grayKey(vk::Delete, 0x53);
+const KeyEvent Insert = MemoryConsole::grayKey(vk::Insert, 0x52);
+const KeyEvent PageUp = MemoryConsole::grayKey(vk::Prior, 0x49);
+const KeyEvent PageDown = MemoryConsole::grayKey(vk::Next, 0x51);
+const KeyEvent F5 = plainKey(0x74, 63, 0);
+const KeyEvent AltX = plainKey('X', 45, 'x', platform::LeftAltPressed);
+const KeyEvent Backspace = MemoryConsole::keyForByte(8);
+const KeyEvent Tab = MemoryConsole::keyForByte(9);
+const KeyEvent Esc = MemoryConsole::keyForByte(27);
+const KeyEvent Enter = MemoryConsole::keyForByte(13);
+const KeyEvent CtrlEnter = MemoryConsole::keyForByte(10);
+
+// Keys as typed: text, named keys, in any order.
+struct Keys {
+    std::vector<InputEvent> events;
+    Keys() = default;
+    Keys(const char* text) { add(text); }  // NOLINT: a text is the common case
+    Keys(std::initializer_list<Keys> parts) {
+        for (const Keys& part : parts) events.insert(events.end(), part.events.begin(), part.events.end());
+    }
+    Keys(const KeyEvent& key) { add(key); }  // NOLINT
+    void add(std::string_view text) {
+        for (char c : text) add(MemoryConsole::keyForByte(uint8_t(c)));
+    }
+    void add(const KeyEvent& key) {
+        events.push_back(MemoryConsole::keyDown(key));
+        events.push_back(MemoryConsole::keyUp(key));
+    }
+};
+
+class LineEditorTest : public ::testing::Test {
+protected:
+    explicit LineEditorTest(int width = 20, int height = 5) : console(width, height) {}
+
+    void SetUp() override {
+        output::clearScreen();
+        console.onSleep = [this](MemoryConsole& at) { lastWaitScreen = at.screen(); };
+    }
+
+    // Types `keys` while the program waits in inputLine, then Enter.
+    std::string typeLine(const Keys& keys) {
+        console.typeWhenIdle(keys.events);
+        console.typeWhenIdle(Keys(Enter).events);
+        return inputLine();
+    }
+
+    MemoryConsole console;
+    testing::TestEnvironment environment{console};
+    // The screen the editor showed when it last waited for a key.
+    std::string lastWaitScreen;
+};
+
+// Lines typed after "? " and ended with Enter: the typed text stays on the
+// screen, the cursor goes to the next line, and the first field is returned.
+TEST_F(LineEditorTest, TypedLinesAndTheirFields) {
+    struct Case {
+        std::string typed;
+        std::string field;
+    };
+    const std::vector<Case> cases = {
+        {"s", "s"},          {" s", "s"},        {"s ", "s "},         {"S", "S"},
+        {"3,4", "3"},        {"\"s\"", "s"},     {"\"a,b\"", "a,b"},   {"a\"b", "a\"b"},
+        {"2.5", "2.5"},      {"", ""},           {"   ", ""},          {"\"ab", "ab"},
+        {"\"a b\" c", "a b"}, {"\t", ""},        {"x\ty", "x       y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed [" + c.typed + "]");
+        MemoryConsole fresh(20, 5);
+        testing::TestEnvironment scoped(fresh);
+        output::clearScreen();
+        fresh.typeWhenIdle(Keys(c.typed.c_str()).events);
+        fresh.typeWhenIdle(Keys(Enter).events);
+        EXPECT_EQ(inputLine(), c.field);
+        // What was typed shows as typed, tabs as blanks to the next stop.
+        std::string shown = "? ";
+        for (char ch : c.typed) shown += ch == '\t' ? std::string(8 - (shown.size() - 2) % 8, ' ') : std::string(1, ch);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(fresh.screen('_'), shown + "\n_\n");
+    }
+}
+
+// Each editing key, seen on the screen just before Enter, and the field.
+TEST_F(LineEditorTest, EditingKeys) {
+    struct Case {
+        const char* what;
+        Keys keys;
+        std::string screen;  // before Enter
+        int cursorColumn;    // 0-based, on the first row
+        std::string field;
+        size_t beeps = 0;
+    };
+    const std::vector<Case> cases = {
+        {"Left twice, then X", {"abc", Left, Left, "X"}, "? aXbc\n", 4, "aXbc"},
+        {"Home, then Delete", {"abc", Home, Delete}, "? bc\n", 2, "bc"},
+        {"Delete at the end", {"abc", Delete}, "? abc\n", 5, "abc", 1},
+        {"Delete in the middle", {"abcd", Left, Left, Delete}, "? abd\n", 4, "abd"},
+        {"Backspace at the end", {"abc", Backspace}, "? ab\n", 4, "ab"},
+        {"Backspace in the middle", {"abcd", Left, Left, Backspace}, "? acd\n", 3, "acd"},
+        {"Backspace at the start", {"ab", Home, Backspace}, "? ab\n", 2, "ab"},
+        {"Esc", {"abc", Esc}, "?\n", 2, ""},
+        {"Esc in the middle, then typing", {"abc", Left, Esc, "de"}, "? de\n", 4, "de"},
+        {"Tab at 0", {Tab, "x"}, "?         x\n", 11, "x"},
+        {"Tab at 3", {"abc", Tab, "x"}, "? abc     x\n", 11, "abc     x"},
+        {"Tab at 8", {"abcdefgh", Tab}, "? abcdefgh\n", 18, "abcdefgh        "},
+        {"Tab in front of text", {"ab", Home, Tab}, "?         ab\n", 10, "ab"},
+        {"Home and End", {"abc", Home, End, "d"}, "? abcd\n", 6, "abcd"},
+        {"Right stops at the end", {"ab", Right, Right, "c"}, "? abc\n", 5, "abc"},
+        {"Left stops at the start", {"ab", Left, Left, Left, "c"}, "? cab\n", 3, "cab"},
+        {"Up and Down within one row", {"abc", Left, Up, Down, "X"}, "? abXc\n", 5, "abXc"},
+        {"keys the editor does not name", {"a", F5, Insert, PageUp, PageDown, AltX, "\x11", "b"}, "? ab\n", 4, "ab"},
+        {"bytes above 127", {"\xe9\xff"}, "? \xe9\xff\n", 4, "\xe9\xff"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryConsole fresh(20, 5);
+        testing::TestEnvironment scoped(fresh);
+        std::string beforeEnter;
+        platform::Coord cursorBeforeEnter;
+        output::clearScreen();
+        fresh.typeWhenIdle(c.keys.events);
+        fresh.typeWhenIdle(Keys(Enter).events);
+        fresh.onSleep = [&](MemoryConsole& at) {
+            beforeEnter = at.screen();
+            cursorBeforeEnter = at.cursor();
+        };
+        EXPECT_EQ(inputLine(), c.field);
+        EXPECT_EQ(beforeEnter, c.screen);
+        EXPECT_EQ(cursorBeforeEnter.x, c.cursorColumn);
+        EXPECT_EQ(cursorBeforeEnter.y, 0);
+        EXPECT_EQ(fresh.beeps().size(), c.beeps);
+        for (const MemoryConsole::Beep& beep : fresh.beeps()) {
+            EXPECT_EQ(beep.frequency, 1000u);
+            EXPECT_EQ(beep.durationMs, 250u);
+        }
+        // After Enter the cursor is at the start of the next line, shown.
+        EXPECT_EQ(fresh.cursor().x, 0);
+        EXPECT_EQ(fresh.cursor().y, 1);
+        EXPECT_TRUE(fresh.visible());
+    }
+}
+
+TEST_F(LineEditorTest, CtrlEnterEndsTheLineToo) {
+    console.typeWhenIdle(Keys{"ab", Left, CtrlEnter, "cd"}.events);
+    EXPECT_EQ(inputLine(), "ab");
+    EXPECT_EQ(console.screen('_'), "? ab\n_\n");
+}
+
+// The prompt follows what was printed before, after a pending line feed.
+TEST_F(LineEditorTest, PromptAfterEarlierOutput) {
+    output::printText("SPEED", output::PrintEnd::Stay);
+    EXPECT_EQ(typeLine("3"), "3");
+    EXPECT_EQ(console.screen('_'), "SPEED? 3\n_\n");
+
+    // Text that filled the bottom-right cell: the prompt goes to a new bottom row.
+    output::clearScreen();
+    output::printText(std::string(4 * 20, '.') + "last line of text..", output::PrintEnd::Stay);
+    output::printText(".", output::PrintEnd::Stay);
+    EXPECT_EQ(console.screen(),
+              "....................\n"
+              "....................\n"
+              "....................\n"
+              "....................\n"
+              "last line of text...\n");
+    EXPECT_EQ(typeLine("q"), "q");
+    EXPECT_EQ(console.screen('_'),
+              "....................\n"
+              "....................\n"
+              "last line of text...\n"
+              "? q\n"
+              "_\n");
+}
+
+// The editor hides the cursor while it redraws, shows it while it waits and
+// gives back the visibility it found.
+TEST_F(LineEditorTest, CursorVisibility) {
+    output::locateCursor(0, 0, 0);
+    std::vector<bool> visibleWhileWaiting;
+    console.onSleep = [&visibleWhileWaiting](MemoryConsole& at) { visibleWhileWaiting.push_back(at.visible()); };
+    EXPECT_EQ(typeLine("ab"), "ab");
+    EXPECT_EQ(visibleWhileWaiting, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(console.visible());
+    output::locateCursor(0, 0, 1);
+    EXPECT_EQ(typeLine("c"), "c");
+    EXPECT_TRUE(console.visible());
+}
+
+// While it waits the editor looks for a key every 25 ms and sleeps between.
+TEST_F(LineEditorTest, WaitsInSleepsOf25Milliseconds) {
+    console.onSleep = nullptr;
+    console.scheduleText(1000, "ab");
+    console.scheduleKey(1010, Enter);
+    EXPECT_EQ(inputLine(), "ab");
+    EXPECT_EQ(console.nowMs(), 1010);
+    ASSERT_EQ(console.sleeps().size(), 41u);
+    for (const MemoryConsole::Sleep& sleep : console.sleeps()) {
+        EXPECT_EQ(sleep.requestedMs, 25u);
+        EXPECT_TRUE(sleep.wakeOnInput);
+    }
+}
+
+// Enter with the cursor inside a line that wraps: the cursor first goes
+// behind the line, so the next line starts below all of it.
+class NarrowLineEditorTest : public LineEditorTest {
+protected:
+    NarrowLineEditorTest() : LineEditorTest(10, 5) {}
+};
+
+TEST_F(NarrowLineEditorTest, EnterInTheMiddleOfAWrappedLine) {
+    console.typeWhenIdle(Keys{"abcdefghijkl", Home, Right}.events);
+    console.typeWhenIdle(Keys(Enter).events);
+    EXPECT_EQ(inputLine(), "abcdefghijkl");
+    EXPECT_EQ(lastWaitScreen,
+              "? abcdefgh\n"
+              "ijkl\n");
+    EXPECT_EQ(console.screen('_'),
+              "? abcdefgh\n"
+              "ijkl\n"
+              "_\n");
+}
+
+// Up and Down move by one window width, only within the line.
+TEST_F(NarrowLineEditorTest, UpAndDownInAWrappedLine) {
+    std::vector<std::string> screens;
+    console.onSleep = [&screens](MemoryConsole& at) { screens.push_back(at.screen('_')); };
+    console.typeWhenIdle(Keys{"abcdefghijklmno"}.events);
+    console.typeWhenIdle(Keys{Up, "X"}.events);
+    console.typeWhenIdle(Keys{Down, "Y"}.events);
+    console.typeWhenIdle(Keys{Down, Up, Up, "Z"}.events);
+    console.typeWhenIdle(Keys(Enter).events);
+    EXPECT_EQ(inputLine(), "abcdeXfZghijklmnoY");
+    ASSERT_EQ(screens.size(), 5u);
+    EXPECT_EQ(screens[1],
+              "? abcdefgh\n"
+              "ijklmno_\n");
+    EXPECT_EQ(screens[2],
+              "? abcdeX_g\n"
+              "hijklmno\n");
+    EXPECT_EQ(screens[3],
+              "? abcdeXfg\n"
+              "hijklmnoY_\n");
+    // Down from the end does nothing; Up twice: once back 10, once refused.
+    EXPECT_EQ(screens[4],
+              "? abcdeXfZ\n"
+              "_hijklmnoY\n");
+}
+
+// A line typed on the bottom row scrolls the window when it reaches past the
+// right edge; an insertion that pushes the line below the bottom scrolls too,
+// and the cursor stays in front of the byte after the inserted one.
+class ShortLineEditorTest : public LineEditorTest {
+protected:
+    ShortLineEditorTest() : LineEditorTest(10, 3) {}
+};
+
+TEST_F(ShortLineEditorTest, LineOnTheBottomRowScrollsTheWindow) {
+    output::printText("one", output::PrintEnd::NewLine);
+    output::printText("two", output::PrintEnd::NewLine);
+    std::vector<std::string> screens;
+    std::vector<std::pair<int, int>> cursors;
+    console.onSleep = [&](MemoryConsole& at) {
+        screens.push_back(at.screen());
+        cursors.emplace_back(at.cursor().x, at.cursor().y);
+    };
+    console.typeWhenIdle(Keys{"abcdefgh"}.events);
+    console.typeWhenIdle(Keys{"ijklmnopq"}.events);
+    console.typeWhenIdle(Keys{Home, "X"}.events);
+    console.typeWhenIdle(Keys{"Y"}.events);
+    console.typeWhenIdle(Keys(Enter).events);
+    EXPECT_EQ(inputLine(), "XYabcdefghijklmnopq");
+    const std::vector<std::string> expectedScreens = {
+        "one\n"
+        "two\n"
+        "?\n",
+        // The last letter filled the bottom row: the window scrolled.
+        "two\n"
+        "? abcdefgh\n",
+        "two\n"
+        "? abcdefgh\n"
+        "ijklmnopq\n",
+        // The insertion ends in the bottom-right cell: no scroll yet.
+        "two\n"
+        "? Xabcdefg\n"
+        "hijklmnopq\n",
+        // This one runs past it: the window scrolls and the cursor follows.
+        "? XYabcdef\n"
+        "ghijklmnop\n"
+        "q\n",
+    };
+    const std::vector<std::pair<int, int>> expectedCursors = {{2, 2}, {0, 2}, {9, 2}, {3, 1}, {4, 0}};
+    EXPECT_EQ(screens, expectedScreens);
+    EXPECT_EQ(cursors, expectedCursors);
+    EXPECT_EQ(console.screen('_'),
+              "ghijklmnop\n"
+              "q\n"
+              "_\n");
+}
+
+// A field holds at most 4096 bytes; the rest of the typed line is dropped.
+TEST_F(LineEditorTest, AnOverlongLineGivesItsFirst4096Bytes) {
+    std::string typed;
+    for (int i = 0; i < 5000; ++i) typed += char('a' + i % 26);
+    // Typed in bursts the key queue can hold.
+    for (size_t at = 0; at < typed.size(); at += 100) console.typeWhenIdle(typed.substr(at, 100));
+    console.typeWhenIdle(Keys(Enter).events);
+    std::string field = inputLine();
+    EXPECT_EQ(field.size(), MaxFieldLength);
+    EXPECT_TRUE(field == typed.substr(0, MaxFieldLength));
+}
+
+// Arbitrary keys: the edited line is always what the screen shows, and the
+// cursor ends behind it.
+TEST_F(LineEditorTest, ArbitraryKeysKeepTheLineAndTheScreenAlike) {
+    const std::vector<KeyEvent> named = {Up, Down, Left, Right, Home, End, Delete, Insert, PageUp, PageDown,
+                                         F5, AltX, Backspace, Tab, Esc};
+    std::mt19937 random(122026);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int width = 16;
+        MemoryConsole fresh(width, 30);
+        testing::TestEnvironment scoped(fresh);
+        output::clearScreen();
+        Keys keys;
+        int count = int(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            if (random() % 3 == 0) {
+                keys.add(named[random() % named.size()]);
+            } else {
+                uint8_t byte = uint8_t(random() % 256);
+                if (byte == 10 || byte == 13) byte = 'n';
+                keys.add(MemoryConsole::keyForByte(byte));
+            }
+        }
+        keys.add(Enter);
+        fresh.typeWhenIdle(keys.events);
+        output::printText("? ", output::PrintEnd::Stay);
+        std::string line = editLine();
+
+        std::string shown;
+        for (const std::string& row : fresh.windowLines()) shown += row;
+        std::string expected = "? " + line;
+        expected.resize(shown.size(), ' ');
+        EXPECT_EQ(shown, expected);
+        for (char c : line) ASSERT_GE(uint8_t(c), 32);
+        EXPECT_EQ(fresh.cursor().x, int(line.size() + 2) % width);
+        EXPECT_EQ(fresh.cursor().y, int(line.size() + 2) / width);
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace quellivax::console::input
