@@ -49,4 +49,10 @@ float nextItemNumber();
 double wearRateOf(const GameState& state, int robot);
 double textToNumber(std::string_view text);
 
+// A value stored into a game number: rounded to single precision, beyond the
+// largest single an infinity, as the store would give.
+float gameNumber(double value);
+// A game number used as a table index, rounded to the nearest whole number.
+int tableIndex(float number);
+
 }  // namespace quellivax::game
