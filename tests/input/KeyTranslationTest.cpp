@@ -3,7 +3,6 @@
 // keys that give nothing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 

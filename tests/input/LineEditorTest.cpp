@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
 #include "platform/UsKeyboard.h"
@@ -182,6 +181,16 @@ TEST_F(LineEditorTest, CtrlEnterEndsTheLineToo) {
     console.typeWhenIdle(Keys{"ab", Left, CtrlEnter, "cd"}.events);
     EXPECT_EQ(inputLine(), "ab");
     EXPECT_EQ(console.screen('_'), "? ab\n_\n");
+}
+
+// With standard output redirected the echo goes out as plain bytes, and the
+// line is still edited as typed.
+TEST_F(LineEditorTest, EditsWithOutputRedirected) {
+    console.outputIsConsole = false;
+    testing::resetAllState();
+    EXPECT_EQ(typeLine({"abc", Left, Left, "X", Home, Delete}), "Xbc");
+    EXPECT_EQ(console.stdoutBytes.substr(0, 5), "? abc");
+    EXPECT_EQ(console.stdoutBytes.substr(console.stdoutBytes.size() - 2), "\r\n");
 }
 
 // The prompt follows what was printed before, after a pending line feed.

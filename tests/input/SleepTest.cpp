@@ -30,13 +30,15 @@ std::vector<Slice> slices(int tested, uint32_t last) {
     return expected;
 }
 
+std::vector<Slice> slicesSlept(const MemoryConsole& console) {
+    std::vector<Slice> log;
+    for (const MemoryConsole::Sleep& sleep : console.sleeps()) log.push_back({sleep.requestedMs, sleep.wakeOnInput});
+    return log;
+}
+
 class SleepTest : public ::testing::Test {
 protected:
-    std::vector<Slice> sleptSlices() const {
-        std::vector<Slice> log;
-        for (const MemoryConsole::Sleep& sleep : console.sleeps()) log.push_back({sleep.requestedMs, sleep.wakeOnInput});
-        return log;
-    }
+    std::vector<Slice> sleptSlices() const { return slicesSlept(console); }
     int64_t totalSlept() const {
         int64_t total = 0;
         for (const MemoryConsole::Sleep& sleep : console.sleeps()) total += sleep.sleptMs;
@@ -62,9 +64,7 @@ TEST_F(SleepTest, SlicesOfAWaitWithNoKey) {
         MemoryConsole fresh;
         testing::TestEnvironment scoped(fresh);
         sleepMilliseconds(c.ms);
-        std::vector<Slice> log;
-        for (const MemoryConsole::Sleep& sleep : fresh.sleeps()) log.push_back({sleep.requestedMs, sleep.wakeOnInput});
-        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(slicesSlept(fresh), c.expected);
         EXPECT_EQ(fresh.nowMs(), std::max(c.ms, 0));
     }
 }
