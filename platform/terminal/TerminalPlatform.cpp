@@ -487,7 +487,10 @@ private:
             ssize_t n = ::read(options_.inputFd, bytes, sizeof bytes);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
+                // The terminal has hung up: no key can come any more, so it is
+                // the close request that a hang-up signal would bring.
                 inputClosed_ = true;
+                if (options_.processWide) onCloseSignal(SIGHUP);
                 break;
             }
             int64_t now = nowMs();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <map>
 #include <optional>
 #include <string>
@@ -332,6 +333,36 @@ TEST_F(KeyDecoderTest, Utf8TextBecomesCodePage437) {
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.bytes));
         EXPECT_EQ(codesOf(decode(c.bytes)), c.codes);
+    }
+}
+
+TEST_F(KeyDecoderTest, RandomBytesGiveWholeKeysAndLeaveTheDecoderReady) {
+    // Bytes as a noisy line or a cat of a binary file would send them, with
+    // many ESC and [ so that sequences of every kind start and break off.
+    const uint8_t favourites[] = {0x1b, '[', 'O', ';', '1', '5', '~', '$', '^', '@', 0xc3, 0xe2, 0x80};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        KeyDecoder decoder;
+        std::vector<KeyEvent> events;
+        int64_t now = 0;
+        for (int i = 0; i < 5000; ++i) {
+            uint8_t byte = random() % 3 == 0 ? favourites[random() % sizeof favourites] : uint8_t(random());
+            now += random() % 8 == 0 ? EscapeTimeoutMs : 0;
+            feedKeyByte(decoder, byte, now, events);
+        }
+        settleKeyDecoder(decoder, now + EscapeTimeoutMs, events);
+        EXPECT_FALSE(keyDecoderWaiting(decoder));
+        ASSERT_EQ(events.size() % 2, 0u);
+        for (size_t i = 0; i < events.size(); i += 2) {
+            ASSERT_TRUE(events[i].keyDown);
+            ASSERT_FALSE(events[i + 1].keyDown);
+            EXPECT_NE(translateKeyEvent(events[i]), console::input::NoKey);
+        }
+        // Afterwards the decoder reads keys as usual.
+        events.clear();
+        for (char c : std::string("\x1b[1;5Dq")) feedKeyByte(decoder, uint8_t(c), now + 1000, events);
+        EXPECT_EQ(codesOf({events}), (std::vector<KeyCode>{extendedKey(0x73), 'q'}));
     }
 }
 

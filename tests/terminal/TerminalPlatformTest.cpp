@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "console/input/Keyboard.h"
@@ -203,6 +205,32 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     install(&unused);
     EXPECT_EQ(codes, (std::vector<console::input::KeyCode>{'s', console::input::extendedKey(0x48), 13}));
     closeTerminalPlatform(terminal);
+}
+
+TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
+    auto tty = std::make_unique<PseudoTerminal>(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    int slave = dup(tty->slave);  // outlives the other end
+    Platform* terminal = openTerminalPlatform(optionsFor(slave, slave));
+    std::mt19937 random(7);
+    std::string noise;
+    for (int i = 0; i < 3000; ++i) noise += char(random() % 4 == 0 ? 0x1b : random());
+    tty->type(noise);
+    InputEvent event;
+    int events = 0;
+    while (terminal->readInput(event)) ++events;
+    EXPECT_GT(events, 0);
+
+    // The other end goes away: reads fail, and waiting for a key still returns.
+    tty.reset();
+    EXPECT_FALSE(terminal->peekInput(event));
+    auto start = std::chrono::steady_clock::now();
+    terminal->sleep(20, true);
+    terminal->sleep(20, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    closeTerminalPlatform(terminal);
+    close(slave);
 }
 
 TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
