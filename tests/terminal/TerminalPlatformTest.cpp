@@ -10,10 +10,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -249,6 +251,60 @@ TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+int closeReportFd = -1;
+
+bool reportClose(uint32_t type) {
+    char byte = char('0' + type);
+    [[maybe_unused]] ssize_t n = write(closeReportFd, &byte, 1);
+    return true;
+}
+
+TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
+    const struct {
+        int signalNumber;
+        const char* handlerCalls;  // what the close-request handler saw
+    } cases[] = {{SIGTERM, "2"}, {SIGHUP, "2"}, {SIGINT, ""}, {SIGSEGV, ""}, {SIGABRT, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signalNumber));
+        PseudoTerminal tty(80, 25);
+        termios before{};
+        ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(5);  // never outlive a broken test
+            close(report[0]);
+            closeReportFd = report[1];
+            TerminalOptions options = optionsFor(tty.slave, tty.slave);
+            options.processWide = true;
+            Platform* terminal = openTerminalPlatform(options);
+            terminal->setControlHandler(reportClose, true);
+            terminal->setCursorVisible(false);
+            terminal->sleep(0, false);
+            raise(c.signalNumber);
+            while (true) terminal->sleep(100, false);
+        }
+        close(report[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the process did not end by the signal";
+        EXPECT_EQ(WTERMSIG(status), c.signalNumber);
+        std::string calls;
+        char byte;
+        while (read(report[0], &byte, 1) == 1) calls += byte;
+        close(report[0]);
+        EXPECT_EQ(calls, c.handlerCalls);
+        termios after{};
+        tcgetattr(tty.slave, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        std::string shown = tty.drain();
+        EXPECT_NE(shown.rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
+    }
 }
 
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
