@@ -1,0 +1,11 @@
+#!/bin/sh
+# A termination signal at a prompt ends the game with the terminal mode back.
+. "$(dirname "$0")/lib.sh"
+start_game
+wait_for "INPUT SPEED (1-5)"
+tm send-keys -t game 1 2
+wait_for "? 12"
+kill -TERM "$(cat "$WORK/pid")"
+after_game
+check "ended by SIGTERM" [ "$(cat "$WORK/status")" = 143 ]
+finish

@@ -1,0 +1,26 @@
+#!/bin/sh
+# The first screen and the prompt, editing inside an answer, keys that insert
+# nothing, "q" to the final screen and exit status 0, the terminal mode back.
+. "$(dirname "$0")/lib.sh"
+start_game
+expect_screen "QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" \
+    "PLUVASK        MIXES DOUGH" "DAXIL          ROLLS DOUGH" "MORVE          CUTS COOKIES" \
+    "TULKI          PUTS COOKIES IN OVEN" "" "COOKIES PRODUCED:  0" "MINUTES LEFT:  60" \
+    "INPUT SPEED (1-5)" "?"
+tm send-keys -t game a b c Left Left X
+wait_for "? aXbc"
+tm send-keys -t game Enter
+# "aXbc" is no speed: asked again. Then 5 with F5 and Page Up in between.
+wait_for "? aXbc
+INPUT SPEED (1-5)"
+tm send-keys -t game 5 F5 PPage
+tm send-keys -t game Home End
+tm send-keys -t game Enter
+wait_for "ENTER S TO START OR Q TO QUIT."
+check "F5 and Page Up insert nothing" sh -c "tmux -L $SOCKET capture-pane -p -t game | grep -qx '? 5 *'"
+tm send-keys -t game q Enter
+expect_screen "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes" "?"
+tm send-keys -t game Enter
+after_game
+check "exit status 0" [ "$(cat "$WORK/status")" = 0 ]
+finish
