@@ -1,0 +1,324 @@
+// Whole games: the requests, the ticks, the stop key, breakdowns with their
+// repair, and every ending, screen by screen.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "game/GameState.h"
+#include "tests/game/GameScenario.h"
+
+namespace quellivax::game::scenario {
+namespace {
+
+const std::string FirstStatusScreen =
+    "QUELLIVAX\n"
+    "SYSTEM: STOPPED\n"
+    "ROBOT STATUS\n"
+    "PLUVASK        MIXES DOUGH\n"
+    "DAXIL          ROLLS DOUGH\n"
+    "MORVE          CUTS COOKIES\n"
+    "TULKI          PUTS COOKIES IN OVEN\n"
+    "\n"
+    "COOKIES PRODUCED:  0\n"
+    "MINUTES LEFT:  60\n";
+
+// Speed 5 from the start: robot 3 reaches danger in tick 10, when 9 ticks
+// have been completed since the start.
+bool robot3HoldsInTicks10And11(Draws& d) { return d.breakdown() >= 9 && d.breakdown() >= 10; }
+bool robot3BreaksInTick10WithTheWingNut(Draws& d) { return d.breakdown() < 9 && d.part() == 4; }
+bool robot3BreaksInTick15WithTheWingNut(Draws& d) {
+    // Ticks 10 to 14: robot 3 in danger, robots 1 and 2 from tick 14 on; all hold.
+    for (int since = 9; since <= 13; ++since)
+        for (int robot = since == 13 ? 1 : 3; robot <= 3; ++robot)
+            if (d.breakdown() < since) return false;
+    // Tick 15: robots 1 and 2 hold, robot 3 breaks down; the notice draws part 4.
+    return d.breakdown() >= 14 && d.breakdown() >= 14 && d.breakdown() < 14 && d.part() == 4;
+}
+
+using GameLoop = GameScenario;
+
+TEST_F(GameLoop, TheRequestsAskAgainUntilTheyGetAnAnswerTheyTake) {
+    answers = {typed("0"), typed("6"), typed("-3"), typed("abc"), typed(""), typed("2.5"),
+               typed("S"), typed("Q"), typed("s"), pressed("s", "MINUTES ELAPSED: 1\n"),
+               typed("1"), typed("q"), typed("")};
+    EXPECT_EQ(play(), 0);
+    EXPECT_TRUE(saw(FirstStatusScreen + "INPUT SPEED (1-5)\n?\n"));
+    EXPECT_TRUE(saw(FirstStatusScreen +
+                    "INPUT SPEED (1-5)\n"
+                    "? 0\n"
+                    "INPUT SPEED (1-5)\n"
+                    "? 6\n"
+                    "INPUT SPEED (1-5)\n"
+                    "? -3\n"
+                    "INPUT SPEED (1-5)\n"
+                    "? abc\n"
+                    "INPUT SPEED (1-5)\n"
+                    "?\n"
+                    "? 2.5\n"
+                    "ENTER S TO START OR Q TO QUIT.\n"
+                    "? S\n"
+                    "? Q\n"
+                    "?\n"));
+    for (const char* shown : {"COOKIES PRODUCED:  0\nMINUTES ELAPSED: 0\n", "COOKIES PRODUCED:  12.5\nMINUTES ELAPSED: 1\n"})
+        EXPECT_TRUE(saw(std::string("SYSTEM: WORKING\n"
+                                    "SPEED:  2.5\n"
+                                    "\n"
+                                    "ROBOT STATUS\n"
+                                    "PLUVASK-OK\n"
+                                    "DAXIL-OK\n"
+                                    "MORVE-OK\n"
+                                    "TULKI-OK\n"
+                                    "\n") +
+                        shown + "TO STOP PRESS S\n"));
+    // The stop came in the second tick, which has been counted.
+    EXPECT_TRUE(saw("QUELLIVAX\n"
+                    "SYSTEM: STOPPED\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK       -OK\n"
+                    "DAXIL         -OK\n"
+                    "MORVE         -OK\n"
+                    "TULKI         -OK\n"
+                    "\n"
+                    "COOKIES PRODUCED:  25\n"
+                    "MINUTES LEFT:  58\n"
+                    "INPUT SPEED (1-5)\n"
+                    "?\n"));
+    EXPECT_TRUE(saw("GAME OVER !\n"
+                    "Your factory made 25 cookies\n"
+                    "in 2 minutes\n"
+                    "?\n"));
+    EXPECT_EQ(console.beeps().size(), 2u);
+}
+
+TEST_F(GameLoop, OnlyALowerCaseSStopsAndKeysAreTakenOnePerTick) {
+    // At speed 1 no robot comes near danger in these ticks.
+    answers = {typed("1"),         typed("s"),
+               pressed("S", "MINUTES ELAPSED: 1\n"),
+               pressed("xs", "MINUTES ELAPSED: 2\n"),
+               typed("1"),         typed("q"), typed("")};
+    EXPECT_EQ(play(), 0);
+    // x in the third tick, s in the fourth: the stop follows the fourth tick.
+    EXPECT_TRUE(saw("SYSTEM: WORKING\n"
+                    "SPEED:  1\n"
+                    "\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK-OK\n"
+                    "DAXIL-OK\n"
+                    "MORVE-OK\n"
+                    "TULKI-OK\n"
+                    "\n"
+                    "COOKIES PRODUCED:  15\n"
+                    "MINUTES ELAPSED: 3\n"
+                    "TO STOP PRESS S\n"));
+    EXPECT_FALSE(anyScreenHolds("MINUTES ELAPSED: 4"));
+    EXPECT_TRUE(anyScreenHolds("COOKIES PRODUCED:  20\nMINUTES LEFT:  56\n"));
+    // A key ends the tick's one-second wait early; a tick without one waits it out.
+    const auto& beeps = console.beeps();
+    ASSERT_EQ(beeps.size(), 4u);
+    const int64_t quietTick = beeps[1].atMs - beeps[0].atMs;
+    const int64_t keyedTick = beeps[2].atMs - beeps[1].atMs;
+    EXPECT_GE(quietTick, 1000);
+    EXPECT_LE(keyedTick, quietTick - 900);
+}
+
+TEST_F(GameLoop, TheWorkingScreenShowsDangerFromTheTickAfterItIsReached) {
+    const int64_t start = startTimeFor(robot3HoldsInTicks10And11);
+    answers = {typed("5"), typed("s"), pressed("s", "MINUTES ELAPSED: 10\n"), typed("5"), typed("q"), typed("")};
+    EXPECT_EQ(play(start), 0);
+    EXPECT_TRUE(anyScreenHolds("MORVE-OK\nTULKI-OK\n\nCOOKIES PRODUCED:  225\nMINUTES ELAPSED: 9\n"));
+    EXPECT_TRUE(saw("SYSTEM: WORKING\n"
+                    "SPEED:  5\n"
+                    "\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK-OK\n"
+                    "DAXIL-OK\n"
+                    "MORVE-MALFUNCTION DANGER\n"
+                    "TULKI-OK\n"
+                    "\n"
+                    "COOKIES PRODUCED:  250\n"
+                    "MINUTES ELAPSED: 10\n"
+                    "TO STOP PRESS S\n"));
+    // A stop keeps the status as it is.
+    EXPECT_TRUE(saw("QUELLIVAX\n"
+                    "SYSTEM: STOPPED\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK       -OK\n"
+                    "DAXIL         -OK\n"
+                    "MORVE         -MALFUNCTION DANGER\n"
+                    "TULKI         -OK\n"
+                    "\n"
+                    "COOKIES PRODUCED:  275\n"
+                    "MINUTES LEFT:  49\n"
+                    "INPUT SPEED (1-5)\n"
+                    "?\n"));
+    EXPECT_TRUE(saw("GAME OVER !\n"
+                    "Your factory made 275 cookies\n"
+                    "in 11 minutes\n"
+                    "?\n"));
+}
+
+TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
+    const int64_t start = startTimeFor(robot3BreaksInTick10WithTheWingNut);
+    answers = {typed("5"), typed("s"), typed(""), typed("x"), typed("1"), typed("q"), typed("")};
+    EXPECT_EQ(play(start), 0);
+    // The breakdown tick added nothing: 9 ticks of 25 cookies.
+    EXPECT_TRUE(saw("QUELLIVAX\n"
+                    "SYSTEM: STOPPED\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK       -OK\n"
+                    "DAXIL         -OK\n"
+                    "MORVE         -BROKEN\n"
+                    "HIS WING NUT MUST BE REPLACED\n"
+                    "COST (IN COOKIES): 240\n"
+                    "TULKI         -OK\n"
+                    "\n"
+                    "COOKIES PRODUCED:  225\n"
+                    "MINUTES LEFT:  51\n"
+                    "ENTER R TO REPLACE BROKEN PART\n"
+                    "?\n"
+                    "?\n"));
+    EXPECT_TRUE(saw("QUELLIVAX\n"
+                    "SYSTEM: STOPPED\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK       -OK\n"
+                    "DAXIL         -OK\n"
+                    "MORVE         -OK\n"
+                    "TULKI         -OK\n"
+                    "\n"
+                    "COOKIES PRODUCED: -15\n"
+                    "MINUTES LEFT:  51\n"
+                    "INPUT SPEED (1-5)\n"
+                    "?\n"));
+    EXPECT_TRUE(saw("GAME OVER !\n"
+                    "Your factory made-15 cookies\n"
+                    "in 9 minutes\n"
+                    "?\n"));
+
+    // The banner animation: one beep per frame, each frame alone on the screen.
+    const std::string banner = ".....REPLACING PART......PLEASE WAIT....";
+    ASSERT_EQ(frames.size(), 41u);
+    EXPECT_EQ(console.beeps().size(), 10u + 41u);
+    struct Frame {
+        int k;
+        std::string text;
+    };
+    const Frame expected[] = {{41, banner},
+                              {40, banner},
+                              {39, "....REPLACING PART......PLEASE WAIT...."},
+                              {35, "REPLACING PART......PLEASE WAIT...."},
+                              {21, "......PLEASE WAIT...."},
+                              {15, "PLEASE WAIT...."},
+                              {4, "...."},
+                              {1, "."}};
+    for (const Frame& frame : expected) {
+        SCOPED_TRACE(frame.k);
+        EXPECT_EQ(frames[size_t(41 - frame.k)], frame.text + "\n");
+    }
+}
+
+TEST_F(GameLoop, ARepairResetsEveryRobotInDanger) {
+    const int64_t start = startTimeFor(robot3BreaksInTick15WithTheWingNut);
+    answers = {typed("5"), typed("s"), typed("R"), typed("5"), typed("q"), typed("")};
+    EXPECT_EQ(play(start), 0);
+    EXPECT_TRUE(saw("QUELLIVAX\n"
+                    "SYSTEM: STOPPED\n"
+                    "ROBOT STATUS\n"
+                    "PLUVASK       -MALFUNCTION DANGER\n"
+                    "DAXIL         -MALFUNCTION DANGER\n"
+                    "MORVE         -BROKEN\n"
+                    "HIS WING NUT MUST BE REPLACED\n"
+                    "COST (IN COOKIES): 240\n"
+                    "TULKI         -OK\n"
+                    "\n"
+                    "COOKIES PRODUCED:  350\n"
+                    "MINUTES LEFT:  46\n"
+                    "ENTER R TO REPLACE BROKEN PART\n"
+                    "?\n"));
+    EXPECT_TRUE(anyScreenHolds("PLUVASK       -OK\nDAXIL         -OK\nMORVE         -OK\nTULKI         -OK\n\n"
+                               "COOKIES PRODUCED:  110\n"));
+    // The broken robot starts again from 0, the others in danger from 50,
+    // robot 4 keeps its wear of 14 ticks: the breakdown tick ended before it.
+    const GameState& state = gameState();
+    const float wear[] = {50, 50, 0, 70};
+    for (size_t robot = 1; robot <= 4; ++robot) {
+        SCOPED_TRACE(robot);
+        EXPECT_EQ(state.wear[robot], wear[robot - 1]);
+        EXPECT_EQ(state.robots[robot].status, "OK");
+    }
+}
+
+TEST_F(GameLoop, TheBreakdownTickShowsTheRobotsUpToTheBrokenOneOnly) {
+    // With standard output redirected every byte stays, also those of the
+    // tick that the repair's screen replaces at once.
+    console.outputIsConsole = false;
+    const int64_t start = startTimeFor(robot3BreaksInTick10WithTheWingNut);
+    answers = {typed("5"), typed("s"), typed("R"), typed("5"), typed("q"), typed("")};
+    EXPECT_EQ(play(start), 0);
+    const std::string& out = console.stdoutBytes;
+    EXPECT_NE(out.find("TO STOP PRESS S\r\n"
+                       "SYSTEM: WORKING\r\n"
+                       "SPEED:  5\r\n"
+                       "\r\n"
+                       "ROBOT STATUS\r\n"
+                       "PLUVASK-OK\r\n"
+                       "DAXIL-OK\r\n"
+                       "MORVE-OK\r\n"
+                       "QUELLIVAX\r\n"),
+              std::string::npos)
+        << out;
+    auto count = [&out](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("SYSTEM: WORKING"), 10u);
+    EXPECT_EQ(count("TO STOP PRESS S"), 9u);
+}
+
+struct Ending {
+    const char* name;
+    const char* speed;
+    int ticks;
+    std::string finalScreen;
+};
+
+class Endings : public GameScenario, public ::testing::WithParamInterface<Ending> {};
+
+// Stopping and restarting after every tick keeps the ticks since the start
+// at 0, so no robot ever breaks down, however worn.
+TEST_P(Endings, ShowTheirVerdictsAndExitWithZero) {
+    const Ending& ending = GetParam();
+    for (int tick = 1; tick <= ending.ticks; ++tick) {
+        answers.push_back(typed(ending.speed));
+        answers.push_back(typed("s"));
+        if (tick < ending.ticks) answers.push_back(pressed("s"));
+    }
+    if (ending.ticks == 0) {
+        answers.push_back(typed(ending.speed));
+        answers.push_back(typed("q"));
+    }
+    answers.push_back(typed(""));
+    EXPECT_EQ(play(), 0);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back(), ending.finalScreen);
+    EXPECT_EQ(console.beeps().size(), size_t(ending.ticks));
+    EXPECT_FALSE(anyScreenHolds("BROKEN"));
+    if (ending.ticks > 0) {
+        EXPECT_TRUE(anyScreenHolds("MALFUNCTION DANGER"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameLoop, Endings,
+    ::testing::Values(
+        Ending{"VictoryAtSpeed5", "5", 20, "GAME OVER !\nYour factory made 500 cookies\nin 20 minutes\nYou did it!\n?\n"},
+        Ending{"VictoryWith499_5", "3.7", 27,
+               "GAME OVER !\nYour factory made 499.5 cookies\nin 27 minutes\nYou did it!\n?\n"},
+        Ending{"BothVerdicts", "1.68", 60,
+               "GAME OVER !\nYour factory made 503.9998 cookies\nin 60 minutes\nYou did it!\nyou failed!\n?\n"},
+        Ending{"QuitAtOnce", "5", 0, "GAME OVER !\nYour factory made 0 cookies\nin 0 minutes\n?\n"}),
+    [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace quellivax::game::scenario
