@@ -19,7 +19,9 @@ constexpr int NumpadLast = 0x69;
 constexpr KeyCode CloseRequestKey = extendedKey(0x6B);  // Alt+F4
 
 bool altHeld(uint32_t modifiers) { return (modifiers & (platform::RightAltPressed | platform::LeftAltPressed)) != 0; }
-bool ctrlHeld(uint32_t modifiers) { return (modifiers & (platform::RightCtrlPressed | platform::LeftCtrlPressed)) != 0; }
+bool ctrlHeld(uint32_t modifiers) {
+    return (modifiers & (platform::RightCtrlPressed | platform::LeftCtrlPressed)) != 0;
+}
 bool shiftHeld(uint32_t modifiers) { return (modifiers & platform::ShiftPressed) != 0; }
 bool altOnly(uint32_t modifiers) { return altHeld(modifiers) && !ctrlHeld(modifiers) && !shiftHeld(modifiers); }
 

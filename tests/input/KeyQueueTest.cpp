@@ -168,16 +168,16 @@ TEST_F(KeyQueueTest, AltWithKeypadNumbers) {
     };
     const std::vector<Case> cases = {
         {"65", "A"},
-        {"321", "A"},              // 321 modulo 256
+        {"321", "A"},  // 321 modulo 256
         {"115", "s"},
         {"0065", "A"},
-        {"256", bytes({0})},       // a multiple of 256 types the byte 0
+        {"256", bytes({0})},  // a multiple of 256 types the byte 0
         {"512", bytes({0})},
-        {"0", ""},                 // a number of 0 types nothing
+        {"0", ""},  // a number of 0 types nothing
         {"00", ""},
         {"255", bytes({255})},
-        {"4294967361", "A"},       // the number wraps at 32 bits
-        {"3000000065", "A"},       // and may wrap negative
+        {"4294967361", "A"},  // the number wraps at 32 bits
+        {"3000000065", "A"},  // and may wrap negative
         {"", ""},
     };
     for (const Case& c : cases) {

@@ -20,20 +20,28 @@ enum class Held { None, Shift, Ctrl, Alt };
 
 uint32_t flagsFor(Held held) {
     switch (held) {
-        case Held::Shift: return platform::ShiftPressed;
-        case Held::Ctrl: return platform::LeftCtrlPressed;
-        case Held::Alt: return platform::LeftAltPressed;
-        case Held::None: break;
+        case Held::Shift:
+            return platform::ShiftPressed;
+        case Held::Ctrl:
+            return platform::LeftCtrlPressed;
+        case Held::Alt:
+            return platform::LeftAltPressed;
+        case Held::None:
+            break;
     }
     return 0;
 }
 
 const char* nameOf(Held held) {
     switch (held) {
-        case Held::Shift: return "Shift";
-        case Held::Ctrl: return "Ctrl";
-        case Held::Alt: return "Alt";
-        case Held::None: break;
+        case Held::Shift:
+            return "Shift";
+        case Held::Ctrl:
+            return "Ctrl";
+        case Held::Alt:
+            return "Alt";
+        case Held::None:
+            break;
     }
     return "plain";
 }
@@ -72,26 +80,11 @@ const std::vector<ExtendedRun> mainKeyboardCodes = {
     {Held::Alt, 87, 88, 0x8B},   // F11 F12
     {Held::Ctrl, 3, 3, 0x03},    // 2
     {Held::Ctrl, 15, 15, 0x94},  // Tab
-    {Held::Ctrl, 59, 68, 0x5E},
-    {Held::Ctrl, 71, 71, 0x77},
-    {Held::Ctrl, 72, 72, 0x8D},
-    {Held::Ctrl, 73, 73, 0x84},
-    {Held::Ctrl, 75, 75, 0x73},
-    {Held::Ctrl, 76, 76, 0x8F},
-    {Held::Ctrl, 77, 77, 0x74},
-    {Held::Ctrl, 79, 79, 0x75},
-    {Held::Ctrl, 80, 80, 0x91},
-    {Held::Ctrl, 81, 81, 0x76},
-    {Held::Ctrl, 82, 83, 0x92},
-    {Held::Ctrl, 87, 88, 0x89},
-    {Held::Shift, 15, 15, 0x0F},
-    {Held::Shift, 59, 68, 0x54},
-    {Held::Shift, 87, 88, 0x87},
-    {Held::None, 59, 68, 0x3B},
-    {Held::None, 71, 73, 0x47},
-    {Held::None, 75, 77, 0x4B},
-    {Held::None, 79, 83, 0x4F},
-    {Held::None, 87, 88, 0x85},
+    {Held::Ctrl, 59, 68, 0x5E},  {Held::Ctrl, 71, 71, 0x77},  {Held::Ctrl, 72, 72, 0x8D},  {Held::Ctrl, 73, 73, 0x84},
+    {Held::Ctrl, 75, 75, 0x73},  {Held::Ctrl, 76, 76, 0x8F},  {Held::Ctrl, 77, 77, 0x74},  {Held::Ctrl, 79, 79, 0x75},
+    {Held::Ctrl, 80, 80, 0x91},  {Held::Ctrl, 81, 81, 0x76},  {Held::Ctrl, 82, 83, 0x92},  {Held::Ctrl, 87, 88, 0x89},
+    {Held::Shift, 15, 15, 0x0F}, {Held::Shift, 59, 68, 0x54}, {Held::Shift, 87, 88, 0x87}, {Held::None, 59, 68, 0x3B},
+    {Held::None, 71, 73, 0x47},  {Held::None, 75, 77, 0x4B},  {Held::None, 79, 83, 0x4F},  {Held::None, 87, 88, 0x85},
 };
 
 // 0 when the scan code has no extended code with that modifier.
@@ -213,16 +206,16 @@ TEST_F(KeyTranslationTest, KeypadWithNumLockOnAndOff) {
     struct Key {
         const char* name;
         uint16_t scanCode;
-        uint16_t digitKey;    // virtual key with Num Lock on
+        uint16_t digitKey;  // virtual key with Num Lock on
         uint8_t digit;
-        uint16_t cursorKey;   // virtual key with Num Lock off
+        uint16_t cursorKey;  // virtual key with Num Lock off
     };
     const std::vector<Key> keys = {
-        {"7 Home", 71, 0x67, '7', vk::Home},  {"8 Up", 72, 0x68, '8', vk::Up},
-        {"9 PgUp", 73, 0x69, '9', vk::Prior}, {"4 Left", 75, 0x64, '4', vk::Left},
+        {"7 Home", 71, 0x67, '7', vk::Home},   {"8 Up", 72, 0x68, '8', vk::Up},
+        {"9 PgUp", 73, 0x69, '9', vk::Prior},  {"4 Left", 75, 0x64, '4', vk::Left},
         {"6 Right", 77, 0x66, '6', vk::Right}, {"1 End", 79, 0x61, '1', vk::End},
-        {"2 Down", 80, 0x62, '2', vk::Down},  {"3 PgDn", 81, 0x63, '3', vk::Next},
-        {"0 Ins", 82, 0x60, '0', vk::Insert}, {".", 83, vk::Decimal, '.', vk::Delete},
+        {"2 Down", 80, 0x62, '2', vk::Down},   {"3 PgDn", 81, 0x63, '3', vk::Next},
+        {"0 Ins", 82, 0x60, '0', vk::Insert},  {".", 83, vk::Decimal, '.', vk::Delete},
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(std::string("keypad ") + key.name);
@@ -230,9 +223,9 @@ TEST_F(KeyTranslationTest, KeypadWithNumLockOnAndOff) {
         KeyCode keypad = translateKeyEvent(press(key.cursorKey, key.scanCode, 0, 0));
         EXPECT_EQ(keypad, extendedKey(key.scanCode));
         EXPECT_EQ(translateKeyEvent(testing::MemoryConsole::grayKey(key.cursorKey, key.scanCode)), keypad);
-        EXPECT_EQ(translateKeyEvent(testing::MemoryConsole::grayKey(key.cursorKey, key.scanCode,
-                                                                     platform::LeftCtrlPressed)),
-                  translateKeyEvent(press(key.cursorKey, key.scanCode, 0, platform::LeftCtrlPressed)));
+        EXPECT_EQ(
+            translateKeyEvent(testing::MemoryConsole::grayKey(key.cursorKey, key.scanCode, platform::LeftCtrlPressed)),
+            translateKeyEvent(press(key.cursorKey, key.scanCode, 0, platform::LeftCtrlPressed)));
     }
     EXPECT_EQ(translateKeyEvent(press(0x65, 76, '5', platform::NumLockOn)), '5');
     EXPECT_EQ(translateKeyEvent(press(0x0C, 76, 0, 0)), extendedKey(0x4C));
@@ -248,9 +241,9 @@ TEST_F(KeyTranslationTest, CursorBlockWithEachModifier) {
         int ctrlCode;
     };
     const std::vector<Key> cursorKeys = {
-        {"Home", vk::Home, 0x47, 0x77},   {"Up", vk::Up, 0x48, 0x8D},       {"Page Up", vk::Prior, 0x49, 0x84},
-        {"Left", vk::Left, 0x4B, 0x73},   {"Right", vk::Right, 0x4D, 0x74}, {"End", vk::End, 0x4F, 0x75},
-        {"Down", vk::Down, 0x50, 0x91},   {"Page Down", vk::Next, 0x51, 0x76}, {"Insert", vk::Insert, 0x52, 0x92},
+        {"Home", vk::Home, 0x47, 0x77},     {"Up", vk::Up, 0x48, 0x8D},          {"Page Up", vk::Prior, 0x49, 0x84},
+        {"Left", vk::Left, 0x4B, 0x73},     {"Right", vk::Right, 0x4D, 0x74},    {"End", vk::End, 0x4F, 0x75},
+        {"Down", vk::Down, 0x50, 0x91},     {"Page Down", vk::Next, 0x51, 0x76}, {"Insert", vk::Insert, 0x52, 0x92},
         {"Delete", vk::Delete, 0x53, 0x93},
     };
     for (const Key& key : cursorKeys) {

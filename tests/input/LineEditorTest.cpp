@@ -4,7 +4,6 @@
 
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "console/input/LineInput.h"
@@ -96,10 +95,9 @@ TEST_F(LineEditorTest, TypedLinesAndTheirFields) {
         std::string field;
     };
     const std::vector<Case> cases = {
-        {"s", "s"},          {" s", "s"},        {"s ", "s "},         {"S", "S"},
-        {"3,4", "3"},        {"\"s\"", "s"},     {"\"a,b\"", "a,b"},   {"a\"b", "a\"b"},
-        {"2.5", "2.5"},      {"", ""},           {"   ", ""},          {"\"ab", "ab"},
-        {"\"a b\" c", "a b"}, {"\t", ""},        {"x\ty", "x       y"},
+        {"s", "s"},     {" s", "s"},        {"s ", "s "},         {"S", "S"},     {"3,4", "3"},
+        {"\"s\"", "s"}, {"\"a,b\"", "a,b"}, {"a\"b", "a\"b"},     {"2.5", "2.5"}, {"", ""},
+        {"   ", ""},    {"\"ab", "ab"},     {"\"a b\" c", "a b"}, {"\t", ""},     {"x\ty", "x       y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed [" + c.typed + "]");
@@ -303,40 +301,50 @@ protected:
 TEST_F(ShortLineEditorTest, LineOnTheBottomRowScrollsTheWindow) {
     output::printText("one", output::PrintEnd::NewLine);
     output::printText("two", output::PrintEnd::NewLine);
-    std::vector<std::string> screens;
-    std::vector<std::pair<int, int>> cursors;
-    console.onSleep = [&](MemoryConsole& at) {
-        screens.push_back(at.screen());
-        cursors.emplace_back(at.cursor().x, at.cursor().y);
+    struct Wait {
+        std::string screen;
+        int cursorX;
+        int cursorY;
     };
+    std::vector<Wait> waits;
+    console.onSleep = [&waits](MemoryConsole& at) { waits.push_back({at.screen(), at.cursor().x, at.cursor().y}); };
     console.typeWhenIdle(Keys{"abcdefgh"}.events);
     console.typeWhenIdle(Keys{"ijklmnopq"}.events);
     console.typeWhenIdle(Keys{Home, "X"}.events);
     console.typeWhenIdle(Keys{"Y"}.events);
     console.typeWhenIdle(Keys(Enter).events);
     EXPECT_EQ(inputLine(), "XYabcdefghijklmnopq");
-    const std::vector<std::string> expectedScreens = {
-        "one\n"
-        "two\n"
-        "?\n",
+    const std::vector<Wait> expected = {
+        {"one\n"
+         "two\n"
+         "?\n",
+         2, 2},
         // The last letter filled the bottom row: the window scrolled.
-        "two\n"
-        "? abcdefgh\n",
-        "two\n"
-        "? abcdefgh\n"
-        "ijklmnopq\n",
+        {"two\n"
+         "? abcdefgh\n",
+         0, 2},
+        {"two\n"
+         "? abcdefgh\n"
+         "ijklmnopq\n",
+         9, 2},
         // The insertion ends in the bottom-right cell: no scroll yet.
-        "two\n"
-        "? Xabcdefg\n"
-        "hijklmnopq\n",
+        {"two\n"
+         "? Xabcdefg\n"
+         "hijklmnopq\n",
+         3, 1},
         // This one runs past it: the window scrolls and the cursor follows.
-        "? XYabcdef\n"
-        "ghijklmnop\n"
-        "q\n",
+        {"? XYabcdef\n"
+         "ghijklmnop\n"
+         "q\n",
+         4, 0},
     };
-    const std::vector<std::pair<int, int>> expectedCursors = {{2, 2}, {0, 2}, {9, 2}, {3, 1}, {4, 0}};
-    EXPECT_EQ(screens, expectedScreens);
-    EXPECT_EQ(cursors, expectedCursors);
+    ASSERT_EQ(waits.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("wait " + std::to_string(i));
+        EXPECT_EQ(waits[i].screen, expected[i].screen);
+        EXPECT_EQ(waits[i].cursorX, expected[i].cursorX);
+        EXPECT_EQ(waits[i].cursorY, expected[i].cursorY);
+    }
     EXPECT_EQ(console.screen('_'),
               "ghijklmnop\n"
               "q\n"
@@ -358,8 +366,8 @@ TEST_F(LineEditorTest, AnOverlongLineGivesItsFirst4096Bytes) {
 // Arbitrary keys: the edited line is always what the screen shows, and the
 // cursor ends behind it.
 TEST_F(LineEditorTest, ArbitraryKeysKeepTheLineAndTheScreenAlike) {
-    const std::vector<KeyEvent> named = {Up, Down, Left, Right, Home, End, Delete, Insert, PageUp, PageDown,
-                                         F5, AltX, Backspace, Tab, Esc};
+    const std::vector<KeyEvent> named = {Up,     Down,     Left, Right, Home,      End, Delete, Insert,
+                                         PageUp, PageDown, F5,   AltX,  Backspace, Tab, Esc};
     std::mt19937 random(122026);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

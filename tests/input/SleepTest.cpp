@@ -55,9 +55,16 @@ TEST_F(SleepTest, SlicesOfAWaitWithNoKey) {
         std::vector<Slice> expected;
     };
     const std::vector<Case> cases = {
-        {1000, slices(19, 50)}, {100, slices(1, 50)}, {101, slices(2, 1)}, {150, slices(2, 50)},
-        {151, slices(3, 1)},    {99, slices(0, 99)},  {1, slices(0, 1)},   {0, slices(0, 0)},
-        {-2, {}},               {-1000, {}},
+        {1000, slices(19, 50)},
+        {100, slices(1, 50)},
+        {101, slices(2, 1)},
+        {150, slices(2, 50)},
+        {151, slices(3, 1)},
+        {99, slices(0, 99)},
+        {1, slices(0, 1)},
+        {0, slices(0, 0)},
+        {-2, {}},
+        {-1000, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("sleepMilliseconds(" + std::to_string(c.ms) + ")");
