@@ -27,11 +27,12 @@ constexpr float LowestSpeed = 1;
 constexpr float HighestSpeed = 5;
 constexpr int TickPauseSteps = 2000;
 
-// An answer that is not empty; the end of redirected input ends the game.
+// An answer that is not empty. At the end of redirected input every answer
+// would be empty: the game ends there instead of asking without end.
 std::string nonEmptyAnswer(GameState& state) {
     std::string answer = inputLine();
     while (answer.empty()) {
-        if (inputEnded()) endGame(state);
+        if (console::input::inputStreamEnded()) endGame(state);
         answer = inputLine();
     }
     return answer;
@@ -51,7 +52,7 @@ void requestStart(GameState& state) {
         const std::string answer = inputLine();
         if (answer == "q") endGame(state);
         if (answer == "s") return;
-        if (answer.empty() && inputEnded()) endGame(state);
+        if (answer.empty() && console::input::inputStreamEnded()) endGame(state);
     }
 }
 
@@ -104,13 +105,6 @@ void countPause(int steps) {
     // Volatile, so that the compiler keeps the empty loop.
     volatile float counter = 1;
     while (counter <= float(steps)) counter = counter + 1;
-}
-
-bool inputEnded() {
-    if (console::input::inputIsConsole()) return false;
-    // The stream's last read met its end and nothing waits to be read again.
-    const console::input::InputStream& stream = console::input::inputStream();
-    return stream.lastByte == -1 && !stream.hasPutBack;
 }
 
 void endGame(GameState& state) {

@@ -12,10 +12,6 @@ namespace quellivax::game {
 // of the program with status 0.
 [[noreturn]] void endGame(GameState& state);
 
-// True when standard input is a redirected stream whose end has been
-// reached: every further answer would be empty, so asking again is useless.
-bool inputEnded();
-
 // An empty counting pause of `steps` steps: it only takes processor time.
 void countPause(int steps);
 

@@ -45,7 +45,7 @@ void repairFactory(GameState& state) {
     console::output::printText("ENTER R TO REPLACE BROKEN PART", PrintEnd::NewLine);
     std::string answer = console::input::inputLine();
     while (answer.empty()) {
-        if (inputEnded()) endGame(state);
+        if (console::input::inputStreamEnded()) endGame(state);
         answer = console::input::inputLine();
     }
     state.cookies = gameNumber(double(state.cookies) - double(brokenPartOf(state).cost));

@@ -43,4 +43,9 @@ std::string inputLine();
 std::string editLine();
 std::string readField(FieldSource& source);
 
+// After an inputLine call: true when standard input is not a console and the
+// last read of the stream met its end, so every further call returns the
+// empty text at once.
+bool inputStreamEnded();
+
 }  // namespace quellivax::console::input
