@@ -189,6 +189,25 @@ TEST(ConsoleWrite, RunsAreWrittenInRowSegments) {
     EXPECT_EQ(screen.console.cursor().y, 6);
 }
 
+// The console stops answering between two writes: the write uses attribute 7
+// and the region's top-left cell, and the window it reads afterwards is
+// degenerate, so later output goes out as plain bytes.
+TEST(ConsoleWrite, AFailedQueryUsesTheFallbacks) {
+    Console screen(10, 4);
+    screen.console.setAttribute(0x1e);
+    clearScreen();
+    printText("abc", PrintEnd::NewLine);
+    screen.console.outputIsConsole = false;
+    printText("XY", PrintEnd::Stay);
+    screen.console.outputIsConsole = true;
+    EXPECT_EQ(screen.console.screen(), "XYc\n");
+    EXPECT_EQ(screen.console.cell(0, 0).attribute, 7);
+    EXPECT_EQ(screen.console.cell(2, 0).attribute, 0x1e);
+    printText("Z", PrintEnd::Stay);
+    EXPECT_EQ(screen.console.stdoutBytes, "Z");
+    EXPECT_EQ(screen.console.screen(), "XYc\n");
+}
+
 TEST(ConsoleWrite, AFailedBlockWriteEndsItsRunQuietly) {
     Console screen(5, 3);
     clearScreen();
