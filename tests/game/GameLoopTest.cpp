@@ -24,9 +24,10 @@ const std::string FirstStatusScreen =
     "MINUTES LEFT:  60\n";
 
 // Speed 5 from the start: robot 3 reaches danger in tick 10, when 9 ticks
-// have been completed since the start.
-bool robot3HoldsInTicks10And11(Draws& d) { return d.breakdown() >= 9 && d.breakdown() >= 10; }
-bool robot3BreaksInTick10WithTheWingNut(Draws& d) { return d.breakdown() < 9 && d.part() == 4; }
+// have been completed since the start. The draws sit right at the limit, so
+// that a count off by one shows.
+bool robot3HoldsInTicks10And11(Draws& d) { return d.breakdown() == 9 && d.breakdown() == 10; }
+bool robot3BreaksInTick10WithTheWingNut(Draws& d) { return d.breakdown() == 8 && d.part() == 4; }
 bool robot3BreaksInTick15WithTheWingNut(Draws& d) {
     // Ticks 10 to 14: robot 3 in danger, robots 1 and 2 from tick 14 on; all hold.
     for (int since = 9; since <= 13; ++since)
