@@ -283,6 +283,7 @@ int64_t MemoryConsole::performanceCounter() { return nowUs_; }
 uint32_t MemoryConsole::tickCount() { return uint32_t(nowUs_ / 1000); }
 
 void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) {
+    sleepRequestMs_ = ms;
     if (onSleep) onSleep(*this);
     releaseIdleBatch();
     int64_t start = nowUs_;

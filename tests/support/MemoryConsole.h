@@ -98,6 +98,8 @@ public:
 
     // Called at each sleep, before the clock advances.
     std::function<void(MemoryConsole&)> onSleep;
+    // The sleep in progress while onSleep runs: its requested milliseconds.
+    uint32_t sleepRequestMs() const { return sleepRequestMs_; }
     // Called at each beep, before it is logged and the clock advances.
     std::function<void(MemoryConsole&)> onBeep;
 
@@ -177,6 +179,7 @@ private:
     int handlerInstalls_ = 0;
     int handlerRemovals_ = 0;
     bool processedInput_ = false;
+    uint32_t sleepRequestMs_ = 0;
 };
 
 }  // namespace quellivax::testing
