@@ -1,0 +1,232 @@
+// The Win32 console platform: a thin pass-through from the seam to KERNEL32 and
+// USER32, plus the C runtime's byte read of a redirected standard input.
+#include "platform/win32/Win32Platform.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <climits>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Native.h"
+
+namespace quellivax::platform::win32 {
+
+namespace {
+
+// The handler the program installed. The console calls `consoleControlRoutine`
+// on a thread of its own, so the pointer is read atomically there; the routine
+// is a plain function because that is what SetConsoleCtrlHandler takes.
+std::atomic<ControlHandler> installedHandler{nullptr};
+
+BOOL WINAPI consoleControlRoutine(DWORD type) {
+    ControlHandler handler = installedHandler.load();
+    if (handler == nullptr) return FALSE;
+    return handler(uint32_t(type)) ? TRUE : FALSE;
+}
+
+COORD toCoord(Coord c) { return COORD{c.x, c.y}; }
+
+InputEvent fromRecord(const INPUT_RECORD& record) {
+    InputEvent event;
+    if (record.EventType != KEY_EVENT) {
+        event.kind = InputEvent::Kind::Other;
+        return event;
+    }
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    event.kind = InputEvent::Kind::Key;
+    event.key.keyDown = key.bKeyDown != FALSE;
+    event.key.repeatCount = key.wRepeatCount;
+    event.key.virtualKey = key.wVirtualKeyCode;
+    event.key.scanCode = key.wVirtualScanCode;
+    event.key.character = uint8_t(key.uChar.AsciiChar);
+    event.key.modifiers = uint32_t(key.dwControlKeyState);
+    return event;
+}
+
+class Win32Platform final : public Platform {
+public:
+    Win32Platform() : output_(GetStdHandle(STD_OUTPUT_HANDLE)), input_(GetStdHandle(STD_INPUT_HANDLE)) {
+        // Redirected input is read byte for byte: no CR LF folding, no Ctrl+Z end.
+        _setmode(_fileno(stdin), _O_BINARY);
+    }
+
+    // --- output
+
+    bool screenBufferInfo(ScreenBufferInfo& info) override {
+        CONSOLE_SCREEN_BUFFER_INFO raw;
+        if (!GetConsoleScreenBufferInfo(output_, &raw)) return false;
+        info.size = {raw.dwSize.X, raw.dwSize.Y};
+        info.cursor = {raw.dwCursorPosition.X, raw.dwCursorPosition.Y};
+        info.attribute = raw.wAttributes;
+        info.window = {raw.srWindow.Left, raw.srWindow.Top, raw.srWindow.Right, raw.srWindow.Bottom};
+        return true;
+    }
+
+    void fillRow(Coord start, int length, uint16_t attribute) override {
+        if (length <= 0) return;
+        DWORD done = 0;
+        FillConsoleOutputAttribute(output_, attribute, DWORD(length), toCoord(start), &done);
+        FillConsoleOutputCharacterA(output_, ' ', DWORD(length), toCoord(start), &done);
+    }
+
+    bool writeRow(Coord start, const Cell* cells, int count) override {
+        if (count <= 0) return true;
+        if (count > SHRT_MAX) return false;
+        row_.resize(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            row_[size_t(i)].Char.AsciiChar = CHAR(cells[i].ch);
+            row_[size_t(i)].Attributes = cells[i].attribute;
+        }
+        SMALL_RECT target{start.x, start.y, SHORT(start.x + count - 1), start.y};
+        return WriteConsoleOutputA(output_, row_.data(), COORD{SHORT(count), 1}, COORD{0, 0}, &target) != FALSE;
+    }
+
+    void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
+        SMALL_RECT rect{source.left, source.top, source.right, source.bottom};
+        CHAR_INFO fill;
+        fill.Char.AsciiChar = ' ';
+        fill.Attributes = fillAttribute;
+        ScrollConsoleScreenBufferA(output_, &rect, nullptr, COORD{source.left, destinationTop}, &fill);
+    }
+
+    void setCursorPosition(Coord position) override { SetConsoleCursorPosition(output_, toCoord(position)); }
+
+    bool cursorVisible(bool& visible) override {
+        CONSOLE_CURSOR_INFO info;
+        if (!GetConsoleCursorInfo(output_, &info)) return false;
+        visible = info.bVisible != FALSE;
+        return true;
+    }
+
+    void setCursorVisible(bool visible) override {
+        // The cursor's size is kept as the console has it.
+        CONSOLE_CURSOR_INFO info;
+        if (!GetConsoleCursorInfo(output_, &info)) info.dwSize = 25;
+        info.bVisible = visible ? TRUE : FALSE;
+        SetConsoleCursorInfo(output_, &info);
+    }
+
+    void setWindow(Rect window) override {
+        SMALL_RECT rect{window.left, window.top, window.right, window.bottom};
+        SetConsoleWindowInfo(output_, TRUE, &rect);
+    }
+
+    bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
+        written = 0;
+        DWORD done = 0;
+        DWORD chunk = DWORD(std::min<size_t>(count, 1u << 30));
+        if (!WriteFile(output_, bytes, chunk, &done, nullptr)) return false;
+        written = done;
+        return true;
+    }
+
+    void beep(unsigned frequency, unsigned durationMs) override {
+        // Some consoles sound a bell and return at once: the call still lasts
+        // the tone's duration, by the tick count, which a Sleep may undershoot.
+        DWORD start = GetTickCount();
+        Beep(frequency, durationMs);
+        for (DWORD elapsed = GetTickCount() - start; elapsed < durationMs; elapsed = GetTickCount() - start)
+            Sleep(durationMs - elapsed);
+    }
+
+    // --- input
+
+    bool inputIsConsole() override {
+        DWORD mode = 0;
+        return GetConsoleMode(input_, &mode) != FALSE;
+    }
+
+    void enableProcessedInput() override {
+        DWORD mode = 0;
+        if (GetConsoleMode(input_, &mode)) SetConsoleMode(input_, mode | ENABLE_PROCESSED_INPUT);
+    }
+
+    bool peekInput(InputEvent& event) override {
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!PeekConsoleInputA(input_, &record, 1, &count) || count == 0) return false;
+        event = fromRecord(record);
+        return true;
+    }
+
+    bool readInput(InputEvent& event) override {
+        // ReadConsoleInputA blocks on an empty buffer; the seam never does.
+        INPUT_RECORD record;
+        DWORD count = 0;
+        if (!PeekConsoleInputA(input_, &record, 1, &count) || count == 0) return false;
+        if (!ReadConsoleInputA(input_, &record, 1, &count) || count == 0) return false;
+        event = fromRecord(record);
+        return true;
+    }
+
+    void setControlHandler(ControlHandler handler, bool install) override {
+        if (install) {
+            installedHandler.store(handler);
+            SetConsoleCtrlHandler(consoleControlRoutine, TRUE);
+        } else {
+            SetConsoleCtrlHandler(consoleControlRoutine, FALSE);
+            installedHandler.store(nullptr);
+        }
+    }
+
+    uint32_t virtualKeyToChar(uint16_t virtualKey) override {
+        return uint32_t(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_CHAR)) & 0xFFFFu;
+    }
+
+    // --- time
+
+    bool performanceFrequency(int64_t& countsPerSecond) override {
+        LARGE_INTEGER frequency;
+        if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return false;
+        countsPerSecond = frequency.QuadPart;
+        return true;
+    }
+
+    int64_t performanceCounter() override {
+        LARGE_INTEGER count;
+        if (!QueryPerformanceCounter(&count)) return 0;
+        return count.QuadPart;
+    }
+
+    uint32_t tickCount() override { return uint32_t(GetTickCount()); }
+
+    void sleep(uint32_t ms, bool wakeOnInput) override {
+        // A console input handle is signalled while events are pending; a
+        // redirected one would be signalled for good, so it is slept on plainly.
+        if (wakeOnInput && inputIsConsole() && WaitForSingleObject(input_, ms) != WAIT_FAILED) return;
+        Sleep(ms);
+    }
+
+    int readStdinByte() override {
+        unsigned char byte = 0;
+        if (std::fread(&byte, 1, 1, stdin) != 1) return -1;
+        return byte;
+    }
+
+    [[noreturn]] void exitProcess(int code) override { std::exit(code); }
+
+private:
+    HANDLE output_;
+    HANDLE input_;
+    std::vector<CHAR_INFO> row_;
+};
+
+}  // namespace
+
+Platform* openWin32Platform() { return new Win32Platform(); }
+
+void closeWin32Platform(Platform* platform) { delete platform; }
+
+}  // namespace quellivax::platform::win32
+
+namespace quellivax::platform {
+
+Platform* openNativePlatform() { return win32::openWin32Platform(); }
+
+}  // namespace quellivax::platform
