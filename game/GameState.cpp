@@ -12,15 +12,18 @@ namespace quellivax::game {
 
 namespace {
 
+// The robots' name, job, wear rate and status, then each part's name and cost.
+// clang-format off
 constexpr std::array<std::string_view, 28> ItemTexts = {
-    "PLUVASK",      "MIXES DOUGH", "2",         "OK",
-    "DAXIL",        "ROLLS DOUGH", "2",         "OK",
-    "MORVE",        "CUTS COOKIES", "3",        "OK",
-    "TULKI",        "PUTS COOKIES IN OVEN", "1", "OK",
-    "FIBOMEDIATOR", "10",          "CARBOTHIZER", "25",
-    "MICRONEOPIK",  "52",          "WING NUT",  "240",
-    "FIZZYOMETER",  "130",         "GRATANOID", "18",
+    "PLUVASK",      "MIXES DOUGH",          "2",           "OK",
+    "DAXIL",        "ROLLS DOUGH",          "2",           "OK",
+    "MORVE",        "CUTS COOKIES",         "3",           "OK",
+    "TULKI",        "PUTS COOKIES IN OVEN", "1",           "OK",
+    "FIBOMEDIATOR", "10",                   "CARBOTHIZER", "25",
+    "MICRONEOPIK",  "52",                   "WING NUT",    "240",
+    "FIZZYOMETER",  "130",                  "GRATANOID",   "18",
 };
+// clang-format on
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -102,7 +105,8 @@ double decimalNumber(std::string_view text) {
         !rest.empty() && (isDigit(rest.front()) || (rest.size() >= 2 && rest[0] == '.' && isDigit(rest[1])));
     if (!startsNumber) return 0;
     double value = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+    const auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         const std::string_view number = rest.substr(0, size_t(end - rest.data()));
         value = isTooLarge(number) ? std::numeric_limits<double>::infinity() : 0.0;
@@ -119,17 +123,17 @@ double textToNumber(std::string_view text) {
     if (text.empty()) return 0;
     if (text.size() >= 2 && text[0] == '&') {
         switch (text[1]) {
-        case 'H':
-        case 'h':
-            return prefixedNumber(text.substr(2), 16);
-        case 'O':
-        case 'o':
-            return prefixedNumber(text.substr(2), 8);
-        case 'B':
-        case 'b':
-            return prefixedNumber(text.substr(2), 2);
-        default:
-            break;
+            case 'H':
+            case 'h':
+                return prefixedNumber(text.substr(2), 16);
+            case 'O':
+            case 'o':
+                return prefixedNumber(text.substr(2), 8);
+            case 'B':
+            case 'b':
+                return prefixedNumber(text.substr(2), 2);
+            default:
+                break;
         }
     }
     return decimalNumber(text);

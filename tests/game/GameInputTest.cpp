@@ -76,9 +76,12 @@ TEST(GameInput, AnyRedirectedBytesEndInTheFinalScreen) {
         for (int line = 0; line < 30; ++line) {
             // Now and then a speed or a start, so that some runs reach the ticks.
             const int kind = int(random() % 8);
-            if (kind == 0) console.stdinBytes += "3";
-            else if (kind == 1) console.stdinBytes += "s";
-            else console.stdinBytes += junkLine(random, kind == 2 ? length(random) : random() % 12, false);
+            if (kind == 0)
+                console.stdinBytes += "3";
+            else if (kind == 1)
+                console.stdinBytes += "s";
+            else
+                console.stdinBytes += junkLine(random, kind == 2 ? length(random) : random() % 12, false);
             console.stdinBytes += random() % 2 ? "\n" : "\r\n";
         }
         int status = -1;
@@ -97,8 +100,8 @@ class TypedJunk : public GameScenario {};
 TEST_F(TypedJunk, IsAskedAgainOrIgnoredAtEveryPrompt) {
     std::mt19937 random(7);
     const std::string longJunk = "x" + junkLine(random, 300, true);
-    answers = {typed(longJunk), typed("x" + junkLine(random, 40, true)), typed("5"),
-               typed(longJunk), typed("q"), typed(longJunk)};
+    answers = {typed(longJunk), typed("x" + junkLine(random, 40, true)), typed("5"), typed(longJunk), typed("q"),
+               typed(longJunk)};
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(screens.back().rfind(NothingMade, 0), 0u) << screens.back();
 }

@@ -40,28 +40,28 @@ bool robot3BreaksInTick15WithTheWingNut(Draws& d) {
 using GameLoop = GameScenario;
 
 TEST_F(GameLoop, TheRequestsAskAgainUntilTheyGetAnAnswerTheyTake) {
-    answers = {typed("0"), typed("6"), typed("-3"), typed("abc"), typed(""), typed("2.5"),
-               typed("S"), typed("Q"), typed("s"), pressed("s", "MINUTES ELAPSED: 1\n"),
-               typed("1"), typed("q"), typed("")};
+    answers = {typed("0"),   typed("6"), typed("-3"), typed("abc"), typed(""),
+               typed("2.5"), typed("S"), typed("Q"),  typed("s"),   pressed("s", "MINUTES ELAPSED: 1\n"),
+               typed("1"),   typed("q"), typed("")};
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(saw(FirstStatusScreen + "INPUT SPEED (1-5)\n?\n"));
-    EXPECT_TRUE(saw(FirstStatusScreen +
-                    "INPUT SPEED (1-5)\n"
-                    "? 0\n"
-                    "INPUT SPEED (1-5)\n"
-                    "? 6\n"
-                    "INPUT SPEED (1-5)\n"
-                    "? -3\n"
-                    "INPUT SPEED (1-5)\n"
-                    "? abc\n"
-                    "INPUT SPEED (1-5)\n"
-                    "?\n"
-                    "? 2.5\n"
-                    "ENTER S TO START OR Q TO QUIT.\n"
-                    "? S\n"
-                    "? Q\n"
-                    "?\n"));
-    for (const char* shown : {"COOKIES PRODUCED:  0\nMINUTES ELAPSED: 0\n", "COOKIES PRODUCED:  12.5\nMINUTES ELAPSED: 1\n"})
+    EXPECT_TRUE(saw(FirstStatusScreen + "INPUT SPEED (1-5)\n"
+                                        "? 0\n"
+                                        "INPUT SPEED (1-5)\n"
+                                        "? 6\n"
+                                        "INPUT SPEED (1-5)\n"
+                                        "? -3\n"
+                                        "INPUT SPEED (1-5)\n"
+                                        "? abc\n"
+                                        "INPUT SPEED (1-5)\n"
+                                        "?\n"
+                                        "? 2.5\n"
+                                        "ENTER S TO START OR Q TO QUIT.\n"
+                                        "? S\n"
+                                        "? Q\n"
+                                        "?\n"));
+    for (const char* shown :
+         {"COOKIES PRODUCED:  0\nMINUTES ELAPSED: 0\n", "COOKIES PRODUCED:  12.5\nMINUTES ELAPSED: 1\n"})
         EXPECT_TRUE(saw(std::string("SYSTEM: WORKING\n"
                                     "SPEED:  2.5\n"
                                     "\n"
@@ -73,45 +73,47 @@ TEST_F(GameLoop, TheRequestsAskAgainUntilTheyGetAnAnswerTheyTake) {
                                     "\n") +
                         shown + "TO STOP PRESS S\n"));
     // The stop came in the second tick, which has been counted.
-    EXPECT_TRUE(saw("QUELLIVAX\n"
-                    "SYSTEM: STOPPED\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK       -OK\n"
-                    "DAXIL         -OK\n"
-                    "MORVE         -OK\n"
-                    "TULKI         -OK\n"
-                    "\n"
-                    "COOKIES PRODUCED:  25\n"
-                    "MINUTES LEFT:  58\n"
-                    "INPUT SPEED (1-5)\n"
-                    "?\n"));
-    EXPECT_TRUE(saw("GAME OVER !\n"
-                    "Your factory made 25 cookies\n"
-                    "in 2 minutes\n"
-                    "?\n"));
+    EXPECT_TRUE(
+        saw("QUELLIVAX\n"
+            "SYSTEM: STOPPED\n"
+            "ROBOT STATUS\n"
+            "PLUVASK       -OK\n"
+            "DAXIL         -OK\n"
+            "MORVE         -OK\n"
+            "TULKI         -OK\n"
+            "\n"
+            "COOKIES PRODUCED:  25\n"
+            "MINUTES LEFT:  58\n"
+            "INPUT SPEED (1-5)\n"
+            "?\n"));
+    EXPECT_TRUE(
+        saw("GAME OVER !\n"
+            "Your factory made 25 cookies\n"
+            "in 2 minutes\n"
+            "?\n"));
     EXPECT_EQ(console.beeps().size(), 2u);
 }
 
 TEST_F(GameLoop, OnlyALowerCaseSStopsAndKeysAreTakenOnePerTick) {
     // At speed 1 no robot comes near danger in these ticks.
-    answers = {typed("1"),         typed("s"),
-               pressed("S", "MINUTES ELAPSED: 1\n"),
-               pressed("xs", "MINUTES ELAPSED: 2\n"),
-               typed("1"),         typed("q"), typed("")};
+    answers = {
+        typed("1"), typed("s"), pressed("S", "MINUTES ELAPSED: 1\n"), pressed("xs", "MINUTES ELAPSED: 2\n"), typed("1"),
+        typed("q"), typed("")};
     EXPECT_EQ(play(), 0);
     // x in the third tick, s in the fourth: the stop follows the fourth tick.
-    EXPECT_TRUE(saw("SYSTEM: WORKING\n"
-                    "SPEED:  1\n"
-                    "\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK-OK\n"
-                    "DAXIL-OK\n"
-                    "MORVE-OK\n"
-                    "TULKI-OK\n"
-                    "\n"
-                    "COOKIES PRODUCED:  15\n"
-                    "MINUTES ELAPSED: 3\n"
-                    "TO STOP PRESS S\n"));
+    EXPECT_TRUE(
+        saw("SYSTEM: WORKING\n"
+            "SPEED:  1\n"
+            "\n"
+            "ROBOT STATUS\n"
+            "PLUVASK-OK\n"
+            "DAXIL-OK\n"
+            "MORVE-OK\n"
+            "TULKI-OK\n"
+            "\n"
+            "COOKIES PRODUCED:  15\n"
+            "MINUTES ELAPSED: 3\n"
+            "TO STOP PRESS S\n"));
     EXPECT_FALSE(anyScreenHolds("MINUTES ELAPSED: 4"));
     EXPECT_TRUE(anyScreenHolds("COOKIES PRODUCED:  20\nMINUTES LEFT:  56\n"));
     // A key ends the tick's one-second wait early; a tick without one waits it out.
@@ -128,35 +130,38 @@ TEST_F(GameLoop, TheWorkingScreenShowsDangerFromTheTickAfterItIsReached) {
     answers = {typed("5"), typed("s"), pressed("s", "MINUTES ELAPSED: 10\n"), typed("5"), typed("q"), typed("")};
     EXPECT_EQ(play(start), 0);
     EXPECT_TRUE(anyScreenHolds("MORVE-OK\nTULKI-OK\n\nCOOKIES PRODUCED:  225\nMINUTES ELAPSED: 9\n"));
-    EXPECT_TRUE(saw("SYSTEM: WORKING\n"
-                    "SPEED:  5\n"
-                    "\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK-OK\n"
-                    "DAXIL-OK\n"
-                    "MORVE-MALFUNCTION DANGER\n"
-                    "TULKI-OK\n"
-                    "\n"
-                    "COOKIES PRODUCED:  250\n"
-                    "MINUTES ELAPSED: 10\n"
-                    "TO STOP PRESS S\n"));
+    EXPECT_TRUE(
+        saw("SYSTEM: WORKING\n"
+            "SPEED:  5\n"
+            "\n"
+            "ROBOT STATUS\n"
+            "PLUVASK-OK\n"
+            "DAXIL-OK\n"
+            "MORVE-MALFUNCTION DANGER\n"
+            "TULKI-OK\n"
+            "\n"
+            "COOKIES PRODUCED:  250\n"
+            "MINUTES ELAPSED: 10\n"
+            "TO STOP PRESS S\n"));
     // A stop keeps the status as it is.
-    EXPECT_TRUE(saw("QUELLIVAX\n"
-                    "SYSTEM: STOPPED\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK       -OK\n"
-                    "DAXIL         -OK\n"
-                    "MORVE         -MALFUNCTION DANGER\n"
-                    "TULKI         -OK\n"
-                    "\n"
-                    "COOKIES PRODUCED:  275\n"
-                    "MINUTES LEFT:  49\n"
-                    "INPUT SPEED (1-5)\n"
-                    "?\n"));
-    EXPECT_TRUE(saw("GAME OVER !\n"
-                    "Your factory made 275 cookies\n"
-                    "in 11 minutes\n"
-                    "?\n"));
+    EXPECT_TRUE(
+        saw("QUELLIVAX\n"
+            "SYSTEM: STOPPED\n"
+            "ROBOT STATUS\n"
+            "PLUVASK       -OK\n"
+            "DAXIL         -OK\n"
+            "MORVE         -MALFUNCTION DANGER\n"
+            "TULKI         -OK\n"
+            "\n"
+            "COOKIES PRODUCED:  275\n"
+            "MINUTES LEFT:  49\n"
+            "INPUT SPEED (1-5)\n"
+            "?\n"));
+    EXPECT_TRUE(
+        saw("GAME OVER !\n"
+            "Your factory made 275 cookies\n"
+            "in 11 minutes\n"
+            "?\n"));
 }
 
 TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
@@ -164,37 +169,40 @@ TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
     answers = {typed("5"), typed("s"), typed(""), typed("x"), typed("1"), typed("q"), typed("")};
     EXPECT_EQ(play(start), 0);
     // The breakdown tick added nothing: 9 ticks of 25 cookies.
-    EXPECT_TRUE(saw("QUELLIVAX\n"
-                    "SYSTEM: STOPPED\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK       -OK\n"
-                    "DAXIL         -OK\n"
-                    "MORVE         -BROKEN\n"
-                    "HIS WING NUT MUST BE REPLACED\n"
-                    "COST (IN COOKIES): 240\n"
-                    "TULKI         -OK\n"
-                    "\n"
-                    "COOKIES PRODUCED:  225\n"
-                    "MINUTES LEFT:  51\n"
-                    "ENTER R TO REPLACE BROKEN PART\n"
-                    "?\n"
-                    "?\n"));
-    EXPECT_TRUE(saw("QUELLIVAX\n"
-                    "SYSTEM: STOPPED\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK       -OK\n"
-                    "DAXIL         -OK\n"
-                    "MORVE         -OK\n"
-                    "TULKI         -OK\n"
-                    "\n"
-                    "COOKIES PRODUCED: -15\n"
-                    "MINUTES LEFT:  51\n"
-                    "INPUT SPEED (1-5)\n"
-                    "?\n"));
-    EXPECT_TRUE(saw("GAME OVER !\n"
-                    "Your factory made-15 cookies\n"
-                    "in 9 minutes\n"
-                    "?\n"));
+    EXPECT_TRUE(
+        saw("QUELLIVAX\n"
+            "SYSTEM: STOPPED\n"
+            "ROBOT STATUS\n"
+            "PLUVASK       -OK\n"
+            "DAXIL         -OK\n"
+            "MORVE         -BROKEN\n"
+            "HIS WING NUT MUST BE REPLACED\n"
+            "COST (IN COOKIES): 240\n"
+            "TULKI         -OK\n"
+            "\n"
+            "COOKIES PRODUCED:  225\n"
+            "MINUTES LEFT:  51\n"
+            "ENTER R TO REPLACE BROKEN PART\n"
+            "?\n"
+            "?\n"));
+    EXPECT_TRUE(
+        saw("QUELLIVAX\n"
+            "SYSTEM: STOPPED\n"
+            "ROBOT STATUS\n"
+            "PLUVASK       -OK\n"
+            "DAXIL         -OK\n"
+            "MORVE         -OK\n"
+            "TULKI         -OK\n"
+            "\n"
+            "COOKIES PRODUCED: -15\n"
+            "MINUTES LEFT:  51\n"
+            "INPUT SPEED (1-5)\n"
+            "?\n"));
+    EXPECT_TRUE(
+        saw("GAME OVER !\n"
+            "Your factory made-15 cookies\n"
+            "in 9 minutes\n"
+            "?\n"));
 
     // The banner animation: one beep per frame, each frame alone on the screen.
     const std::string banner = ".....REPLACING PART......PLEASE WAIT....";
@@ -222,22 +230,24 @@ TEST_F(GameLoop, ARepairResetsEveryRobotInDanger) {
     const int64_t start = startTimeFor(robot3BreaksInTick15WithTheWingNut);
     answers = {typed("5"), typed("s"), typed("R"), typed("5"), typed("q"), typed("")};
     EXPECT_EQ(play(start), 0);
-    EXPECT_TRUE(saw("QUELLIVAX\n"
-                    "SYSTEM: STOPPED\n"
-                    "ROBOT STATUS\n"
-                    "PLUVASK       -MALFUNCTION DANGER\n"
-                    "DAXIL         -MALFUNCTION DANGER\n"
-                    "MORVE         -BROKEN\n"
-                    "HIS WING NUT MUST BE REPLACED\n"
-                    "COST (IN COOKIES): 240\n"
-                    "TULKI         -OK\n"
-                    "\n"
-                    "COOKIES PRODUCED:  350\n"
-                    "MINUTES LEFT:  46\n"
-                    "ENTER R TO REPLACE BROKEN PART\n"
-                    "?\n"));
-    EXPECT_TRUE(anyScreenHolds("PLUVASK       -OK\nDAXIL         -OK\nMORVE         -OK\nTULKI         -OK\n\n"
-                               "COOKIES PRODUCED:  110\n"));
+    EXPECT_TRUE(
+        saw("QUELLIVAX\n"
+            "SYSTEM: STOPPED\n"
+            "ROBOT STATUS\n"
+            "PLUVASK       -MALFUNCTION DANGER\n"
+            "DAXIL         -MALFUNCTION DANGER\n"
+            "MORVE         -BROKEN\n"
+            "HIS WING NUT MUST BE REPLACED\n"
+            "COST (IN COOKIES): 240\n"
+            "TULKI         -OK\n"
+            "\n"
+            "COOKIES PRODUCED:  350\n"
+            "MINUTES LEFT:  46\n"
+            "ENTER R TO REPLACE BROKEN PART\n"
+            "?\n"));
+    EXPECT_TRUE(
+        anyScreenHolds("PLUVASK       -OK\nDAXIL         -OK\nMORVE         -OK\nTULKI         -OK\n\n"
+                       "COOKIES PRODUCED:  110\n"));
     // The broken robot starts again from 0, the others in danger from 50,
     // robot 4 keeps its wear of 14 ticks: the breakdown tick ended before it.
     const GameState& state = gameState();
@@ -313,7 +323,8 @@ TEST_P(Endings, ShowTheirVerdictsAndExitWithZero) {
 INSTANTIATE_TEST_SUITE_P(
     GameLoop, Endings,
     ::testing::Values(
-        Ending{"VictoryAtSpeed5", "5", 20, "GAME OVER !\nYour factory made 500 cookies\nin 20 minutes\nYou did it!\n?\n"},
+        Ending{"VictoryAtSpeed5", "5", 20,
+               "GAME OVER !\nYour factory made 500 cookies\nin 20 minutes\nYou did it!\n?\n"},
         Ending{"VictoryWith499_5", "3.7", 27,
                "GAME OVER !\nYour factory made 499.5 cookies\nin 27 minutes\nYou did it!\n?\n"},
         Ending{"BothVerdicts", "1.68", 60,

@@ -82,7 +82,8 @@ void GameScenario::atWait(testing::MemoryConsole& c) {
     }
     if (c.pendingEvents() > 0) return;
     if (redirected ? endsWith(c.stdoutBytes, "? ") : atPrompt(c)) {
-        if (answers.empty() || answers.front().wait != Wait::Prompt) throw OutOfAnswers{redirected ? c.stdoutBytes : shown};
+        if (answers.empty() || answers.front().wait != Wait::Prompt)
+            throw OutOfAnswers{redirected ? c.stdoutBytes : shown};
         c.scheduleText(c.nowMs(), answers.front().keys);
         answers.pop_front();
         return;

@@ -27,7 +27,9 @@ struct Answer {
 // A line typed at the next input prompt, ended with Enter.
 inline Answer typed(std::string line) { return {Wait::Prompt, line + "\r", ""}; }
 // Keys pressed during the first tick whose screen holds `when`.
-inline Answer pressed(std::string keys, std::string when = "") { return {Wait::Tick, std::move(keys), std::move(when)}; }
+inline Answer pressed(std::string keys, std::string when = "") {
+    return {Wait::Tick, std::move(keys), std::move(when)};
+}
 
 // The numbers the game will draw from the generator, as the game turns
 // them into a breakdown draw or a broken part.

@@ -107,7 +107,10 @@ TEST(TextToNumber, NeverReadsPastTheText) {
         SCOPED_TRACE(buffer.substr(c.offset, c.length));
         EXPECT_EQ(textToNumber(std::string_view(buffer).substr(c.offset, c.length)), c.value);
     }
-    const std::string withNul("7\0" "9", 3);
+    const std::string withNul(
+        "7\0"
+        "9",
+        3);
     EXPECT_EQ(textToNumber(withNul), 7);
     // Every byte value, alone and after a digit, converts without harm.
     for (int b = 0; b < 256; ++b) {
@@ -174,7 +177,7 @@ TEST_F(GameStateTest, TablesAfterLoading) {
         const char* name;
         const char* costShown;
     };
-    const Part parts[] = {{"FIBOMEDIATOR", " 10"}, {"CARBOTHIZER", " 25"}, {"MICRONEOPIK", " 52"},
+    const Part parts[] = {{"FIBOMEDIATOR", " 10"}, {"CARBOTHIZER", " 25"},  {"MICRONEOPIK", " 52"},
                           {"WING NUT", " 240"},    {"FIZZYOMETER", " 130"}, {"GRATANOID", " 18"}};
     for (int p = 1; p <= 6; ++p) {
         SCOPED_TRACE(p);
