@@ -1,0 +1,36 @@
+// Console scenarios shared by the in-memory console's tests and the real Win32
+// console's tests: each drives the output and input services and says what the
+// screen must show afterwards, so the two consoles are held to the same screens.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace quellivax::testing::scenarios {
+
+struct Scenario {
+    const char* name;
+    int width;
+    int bufferHeight;
+    int windowHeight;
+    // Typed before the run starts: a press and a release for each.
+    std::vector<platform::KeyEvent> keys;
+    // Drives the console services; returns what they handed back (the fields
+    // read), each followed by "|".
+    std::string (*run)();
+    std::string expectedResult;
+    // The window, as MemoryConsole::screen('_') shows it.
+    std::string expectedScreen;
+    // The whole buffer, trailing blanks and empty rows dropped; empty when
+    // the window already tells everything.
+    std::string expectedBuffer;
+};
+
+const std::vector<Scenario>& allScenarios();
+
+// Rows as text, one per line, trailing blanks and trailing empty rows dropped.
+std::string trimmedRows(const std::vector<std::string>& rows);
+
+}  // namespace quellivax::testing::scenarios

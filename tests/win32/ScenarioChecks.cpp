@@ -1,0 +1,36 @@
+// The shared console scenarios on the real Win32 console: the same keys typed
+// into its input, the same screens expected back from its buffer.
+#include "platform/win32/Win32Platform.h"
+#include "tests/scenarios/Scenarios.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/win32/Checks.h"
+#include "tests/win32/RealConsole.h"
+
+namespace quellivax::testing::win32 {
+
+void checkScenarios(Checks& checks) {
+    platform::Platform* real = platform::win32::openWin32Platform();
+    platform::Platform* previous = platform::install(real);
+    for (const scenarios::Scenario& scenario : scenarios::allScenarios()) {
+        std::string why;
+        if (!resetConsole(scenario.width, scenario.bufferHeight, scenario.windowHeight, why)) {
+            checks.expect(false, std::string(scenario.name) + ": " + why);
+            continue;
+        }
+        resetAllState();
+        typeKeys(scenario.keys);
+
+        std::string result = scenario.run();
+        MemoryConsole seen = snapshot();
+        checks.expectEqual(scenario.expectedResult, result, std::string(scenario.name) + ": what was read");
+        checks.expectEqual(scenario.expectedScreen, seen.screen('_'), std::string(scenario.name) + ": the window");
+        if (!scenario.expectedBuffer.empty())
+            checks.expectEqual(scenario.expectedBuffer, scenarios::trimmedRows(seen.bufferLines()),
+                               std::string(scenario.name) + ": the buffer");
+    }
+    resetAllState();
+    platform::install(previous);
+    platform::win32::closeWin32Platform(real);
+}
+
+}  // namespace quellivax::testing::win32

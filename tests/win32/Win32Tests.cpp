@@ -1,0 +1,133 @@
+// The Win32 test program. Run with a group's name it starts itself again as a
+// child with a console of its own and no window (standard streams redirected to
+// files for the "redirected" group), waits for it, and passes when the child's
+// checks passed; the child runs the checks and writes what failed to a file.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/win32/Checks.h"
+
+namespace {
+
+using quellivax::testing::win32::Checks;
+
+constexpr DWORD ChildTimeoutMs = 120000;
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    return bool(file);
+}
+
+std::string tempPath(const std::string& group, const char* what) {
+    char directory[MAX_PATH];
+    DWORD length = GetTempPathA(MAX_PATH, directory);
+    std::string base = length > 0 && length < MAX_PATH ? std::string(directory, length) : std::string(".\\");
+    return base + "quellivax-" + std::to_string(GetCurrentProcessId()) + "-" + group + "-" + what;
+}
+
+HANDLE openInheritable(const std::string& path, bool forWriting) {
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
+    return CreateFileA(path.c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &security, forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs this program as `child <group> <report>`; true when it ended with 0.
+bool runChild(const std::string& group, bool redirected) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string report = tempPath(group, "report.txt");
+    std::string inPath = tempPath(group, "stdin.bin"), outPath = tempPath(group, "stdout.bin");
+    std::string command = "\"" + std::string(self) + "\" child " + group + " \"" + report + "\"";
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+    if (redirected) {
+        writeFile(inPath, quellivax::testing::win32::RedirectedInput);
+        in = openInheritable(inPath, false);
+        out = openInheritable(outPath, true);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = out;
+    }
+    PROCESS_INFORMATION process{};
+    std::string mutableCommand = command;
+    BOOL started = CreateProcessA(nullptr, mutableCommand.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
+                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (!started) {
+        std::printf("%s: could not start the child (error %lu)\n", group.c_str(), GetLastError());
+        return false;
+    }
+    bool passed = true;
+    if (WaitForSingleObject(process.hProcess, ChildTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 5000);
+        std::printf("%s: the child did not finish within %lu ms\n", group.c_str(), ChildTimeoutMs);
+        passed = false;
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    std::fputs(readFile(report).c_str(), stdout);
+    if (code != 0) {
+        std::printf("%s: the child reported %lu failed check(s)\n", group.c_str(), code);
+        passed = false;
+    }
+    if (redirected) {
+        std::string written = readFile(outPath);
+        if (written != quellivax::testing::win32::RedirectedOutput) {
+            std::printf("%s: standard output held %zu bytes, not the %zu written\n", group.c_str(), written.size(),
+                        quellivax::testing::win32::RedirectedOutput.size());
+            passed = false;
+        }
+        DeleteFileA(inPath.c_str());
+        DeleteFileA(outPath.c_str());
+    }
+    DeleteFileA(report.c_str());
+    std::printf("%s: %s\n", group.c_str(), passed ? "passed" : "FAILED");
+    return passed;
+}
+
+int runGroupInChild(const std::string& group, const std::string& report) {
+    Checks checks;
+    if (group == "platform")
+        quellivax::testing::win32::checkPlatformOnConsole(checks);
+    else if (group == "redirected")
+        quellivax::testing::win32::checkPlatformRedirected(checks);
+    else if (group == "scenarios")
+        quellivax::testing::win32::checkScenarios(checks);
+    else
+        checks.expect(false, "no group called " + group);
+    writeFile(report, checks.report);
+    return checks.failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "child") == 0) return runGroupInChild(argv[2], argv[3]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: win32_tests platform|redirected|scenarios\n");
+        return 2;
+    }
+    std::string group = argv[1];
+    return runChild(group, group == "redirected") ? 0 : 1;
+}
