@@ -39,7 +39,7 @@ KeyCode altCodeCharacter(int32_t altCode) { return KeyCode(uint32_t(altCode) % 2
 
 // Queues what one pressed or released key gives, together with the Alt
 // number typed so far. `code` is the press's translation (-1 for a release).
-void takeKeyEvent(const KeyEvent& event, KeyCode code) {
+void queueKeyEvent(const KeyEvent& event, KeyCode code) {
     KeyQueue& queue = keyQueue();
     bool alone = altOnly(event.modifiers);
     std::lock_guard<std::mutex> guard(queue.lock);
@@ -153,7 +153,7 @@ void pumpConsoleInput() {
         const KeyEvent& key = event.key;
         if (key.keyDown && key.repeatCount == 0) continue;
         KeyCode code = key.keyDown ? translateKeyEvent(key) : NoKey;
-        takeKeyEvent(key, code);
+        queueKeyEvent(key, code);
     }
 }
 
