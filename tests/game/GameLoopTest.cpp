@@ -314,6 +314,11 @@ TEST_P(Endings, ShowTheirVerdictsAndExitWithZero) {
     ASSERT_FALSE(screens.empty());
     EXPECT_EQ(screens.back(), ending.finalScreen);
     EXPECT_EQ(console.beeps().size(), size_t(ending.ticks));
+    // The tick that crosses a limit ends the game before its prompt and wait.
+    size_t ticksThatWaited = 0;
+    for (const std::string& shown : screens)
+        if (shown.find("TO STOP PRESS S") != std::string::npos) ++ticksThatWaited;
+    EXPECT_EQ(ticksThatWaited, ending.ticks > 0 ? size_t(ending.ticks - 1) : 0u);
     EXPECT_FALSE(anyScreenHolds("BROKEN"));
     if (ending.ticks > 0) {
         EXPECT_TRUE(anyScreenHolds("MALFUNCTION DANGER"));
