@@ -263,6 +263,10 @@ void consoleWrite(std::string_view text, bool settling) {
     Platform& platform = platform::current();
     if (!screen.isConsole) {
         writeStdout(platform, text);
+        // A console whose window shrank to one row or column counts as none;
+        // reading the window again lets it count once the window has grown.
+        // Redirected output never answers, so nothing changes for it.
+        readWindow(screen, platform);
         return;
     }
     fixRegion(screen);

@@ -191,7 +191,7 @@ TEST(ConsoleWrite, RunsAreWrittenInRowSegments) {
 
 // The console stops answering between two writes: the write uses attribute 7
 // and the region's top-left cell, and the window it reads afterwards is
-// degenerate, so later output goes out as plain bytes.
+// degenerate, so output goes out as plain bytes until it answers again.
 TEST(ConsoleWrite, AFailedQueryUsesTheFallbacks) {
     Console screen(10, 4);
     screen.console.setAttribute(0x1e);
@@ -206,6 +206,9 @@ TEST(ConsoleWrite, AFailedQueryUsesTheFallbacks) {
     printText("Z", PrintEnd::Stay);
     EXPECT_EQ(screen.console.stdoutBytes, "Z");
     EXPECT_EQ(screen.console.screen(), "XYc\n");
+    // That plain write found the console answering again.
+    printText("W", PrintEnd::Stay);
+    EXPECT_EQ(screen.console.screen('_'), "XYW_\n");
 }
 
 TEST(ConsoleWrite, AFailedBlockWriteEndsItsRunQuietly) {

@@ -137,5 +137,20 @@ TEST(SmallScreen, ADegenerateWindowCountsAsNoConsole) {
     }
 }
 
+// A window that shrinks to one row and grows again: the write that follows
+// the growth still goes out as bytes, the next one is on the screen again.
+TEST(SmallScreen, AWindowGrownAgainIsAConsoleAgain) {
+    Console screen(5, 4);
+    clearScreen();
+    screen.console.setWindowHeight(1);
+    printText("a", PrintEnd::Stay);
+    EXPECT_FALSE(consoleScreen().isConsole);
+    screen.console.setWindowHeight(4);
+    printText("b", PrintEnd::Stay);
+    printText("c", PrintEnd::Stay);
+    EXPECT_EQ(screen.console.stdoutBytes, "b");
+    EXPECT_EQ(screen.console.screen('_'), "ac_\n");
+}
+
 }  // namespace
 }  // namespace quellivax::console::output
