@@ -33,6 +33,32 @@ wait_for() {
     return 1
 }
 
+# Waits up to $2 seconds (default 5) until the whole screen is the text $1.
+wait_screen() {
+    limit=$(( $(date +%s%N) + ${2:-5} * 1000000000 ))
+    while [ "$(date +%s%N)" -lt "$limit" ]; do
+        if [ "$(screen)" = "$1" ]; then return 0; fi
+        sleep 0.02
+    done
+    echo "FAIL: timed out waiting for the screen:"; echo "$1"
+    echo "--- screen:"; screen; echo "---"
+    FAILED=1
+    return 1
+}
+
+# Waits up to $3 seconds (default 5) until the line $1 shows $2 times.
+wait_count() {
+    limit=$(( $(date +%s%N) + ${3:-5} * 1000000000 ))
+    while [ "$(date +%s%N)" -lt "$limit" ]; do
+        if [ "$(screen | grep -cxF -- "$1")" -ge "$2" ]; then return 0; fi
+        sleep 0.02
+    done
+    echo "FAIL: timed out waiting for $2 lines: $1"
+    echo "--- screen:"; screen; echo "---"
+    FAILED=1
+    return 1
+}
+
 # Waits until the file $1 exists (the game has ended and the shell went on).
 wait_file() {
     limit=$(( $(date +%s%N) + ${2:-5} * 1000000000 ))
