@@ -2,6 +2,7 @@
 # server with an 80x25 pane, screens read by polling with a bounded wait.
 # Usage: . lib.sh <game binary>; every scenario ends with `finish`.
 set -u
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 GAME=$1
 WORK=$(mktemp -d)
 SOCKET="quellivax-e2e-$$"
