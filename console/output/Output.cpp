@@ -79,8 +79,7 @@ ConsoleScreen& setUp() {
 // resized later leaves it alone.
 void fixRegion(ConsoleScreen& screen) {
     if (screen.viewBottom != 0) return;
-    screen.viewBottom =
-        screen.isConsole ? std::max(1, screen.windowBottom - screen.windowTop + 1) : FallbackRows;
+    screen.viewBottom = screen.isConsole ? std::max(1, screen.windowBottom - screen.windowTop + 1) : FallbackRows;
 }
 
 // What a console write or a clear reads from the console, with the fallbacks
@@ -131,11 +130,11 @@ struct Write {
     Region region;
     bool windowMoved = false;
     int x = 0;
-    int64_t y = 0;              // may run far below the region while line feeds pile up
+    int64_t y = 0;  // may run far below the region while line feeds pile up
     std::array<Cell, RunLimit> run{};
     size_t runLength = 0;
-    int runColumn = 0;          // the column the next byte of the run lands on
-    bool movedSinceRun = false; // a cursor-moving byte was acted on after the last run
+    int runColumn = 0;           // the column the next byte of the run lands on
+    bool movedSinceRun = false;  // a cursor-moving byte was acted on after the last run
 };
 
 // Rows `first` to `last` move up by n (< their count); the n rows freed at the
@@ -318,9 +317,8 @@ void printWrite(std::string_view text) {
     ConsoleScreen& screen = consoleScreen();
     size_t lastBreak = text.find_last_of("\r\n");
     int64_t width = screen.printWidth;
-    int64_t column = lastBreak == std::string_view::npos
-                         ? screen.printColumn + int64_t(text.size() % size_t(width))
-                         : int64_t(text.size() - lastBreak - 1);
+    int64_t column = lastBreak == std::string_view::npos ? screen.printColumn + int64_t(text.size() % size_t(width))
+                                                         : int64_t(text.size() - lastBreak - 1);
     screen.printColumn = int(column % width);
 }
 

@@ -14,14 +14,14 @@ enum class PrintEnd { Stay, NextZone, NewLine };
 
 // The layer's one state record, set up at the first call of any operation.
 struct ConsoleScreen {
-    bool initialized = false;   // the handles were taken and the window read once
+    bool initialized = false;  // the handles were taken and the window read once
     bool isConsole = false;
     int16_t windowLeft = 0;
     int16_t windowTop = 0;
     int16_t windowRight = 0;
     int16_t windowBottom = 0;
     int viewTop = 1;
-    int viewBottom = 0;         // 0 until the print region is first needed
+    int viewBottom = 0;  // 0 until the print region is first needed
     bool pendingLineFeed = false;
     int printColumn = 0;
     int printWidth = 0;

@@ -66,9 +66,17 @@ TEST(ConsoleWrite, TextEndingInTheBottomRightCellDefersTheScroll) {
          "cd\n"
          "ABCDE\n"
          "_\n"},
-        {"clearScreen cancels it", [] { clearScreen(); printText("x", PrintEnd::Stay); },
+        {"clearScreen cancels it",
+         [] {
+             clearScreen();
+             printText("x", PrintEnd::Stay);
+         },
          "x_\n"},
-        {"locateCursor cancels it", [] { locateCursor(2, 3, -1); writeRaw("x"); },
+        {"locateCursor cancels it",
+         [] {
+             locateCursor(2, 3, -1);
+             writeRaw("x");
+         },
          "ab\n"
          "cdx_\n"
          "ABCDE\n"},
@@ -104,20 +112,21 @@ TEST(ConsoleWrite, ControlBytes) {
         const char* expected;
     };
     const Case cases[] = {
-        {5, "\bA", "A_\n"},                           // BS at the left edge stays
-        {5, "ab\b\b\bc", "c_\n"},                    // stops at the left edge; the cursor hides the b
-        {5, "abcdefg\b\b\bX", "abcde\nX_\n"},        // never to the row above
-        {5, "abc\b\b", "a_c\n"},                     // nothing is erased
+        {5, "\bA", "A_\n"},                    // BS at the left edge stays
+        {5, "ab\b\b\bc", "c_\n"},              // stops at the left edge; the cursor hides the b
+        {5, "abcdefg\b\b\bX", "abcde\nX_\n"},  // never to the row above
+        {5, "abc\b\b", "a_c\n"},               // nothing is erased
         {5, "abc\rX", "X_c\n"},
-        {5, "ab\ncd", "ab\ncd_\n"},                   // LF is a carriage return too
-        {5, "abcde\b", "abcde\n_\n"},                 // the wrap already stands on the next row
+        {5, "ab\ncd", "ab\ncd_\n"},    // LF is a carriage return too
+        {5, "abcde\b", "abcde\n_\n"},  // the wrap already stands on the next row
         {20, "a\tb", "a       b_\n"},
         {20, "\t|", "        |_\n"},
         {20, "12345678\tc", "12345678        c_\n"},  // at a tab stop: 8 blanks
         {20, "XXXXXXXXXXXX\r\t!", "        !_XX\n"},  // a tab writes blanks
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "width " << c.width << " bytes " << ::testing::PrintToString(std::string(c.bytes)));
+        SCOPED_TRACE(::testing::Message()
+                     << "width " << c.width << " bytes " << ::testing::PrintToString(std::string(c.bytes)));
         Console screen(c.width, 3);
         clearScreen();
         writeRaw(c.bytes);
@@ -174,13 +183,13 @@ TEST(ConsoleWrite, RunsAreWrittenInRowSegments) {
     for (const testing::MemoryConsole::BlockWrite& write : screen.console.blockWrites())
         segments.push_back({write.x, write.y, write.count});
     EXPECT_EQ(segments, (std::vector<std::vector<int>>{{0, 0, 300},
-                                                        {0, 1, 300},
-                                                        {0, 2, 300},
-                                                        {0, 3, 124},   // the first run ends at 1024
-                                                        {124, 3, 176},
-                                                        {0, 4, 300},
-                                                        {0, 5, 300},
-                                                        {0, 6, 200}}));
+                                                       {0, 1, 300},
+                                                       {0, 2, 300},
+                                                       {0, 3, 124},  // the first run ends at 1024
+                                                       {124, 3, 176},
+                                                       {0, 4, 300},
+                                                       {0, 5, 300},
+                                                       {0, 6, 200}}));
     std::vector<std::string> rows = screen.console.bufferLines();
     std::string shown;
     for (int y = 0; y < 7; ++y) shown += rows[size_t(y)];

@@ -23,11 +23,10 @@ TEST(PrintZones, NextItemPositionAfterNextZoneIn80Columns) {
         int column;
     };
     const Case cases[] = {
-        {0, 0, 14},   // printEnd(NextZone) at column 0: 14 blanks
+        {0, 0, 14},  // printEnd(NextZone) at column 0: 14 blanks
         {5, 0, 14},  {7, 0, 14},  {13, 0, 14}, {14, 0, 28}, {41, 0, 42},
-        {42, 0, 56}, {55, 0, 56},
-        {56, 1, 0},  {70, 1, 0},  // too close to the right edge: a new line
-        {80, 1, 14},  // a full row wrapped, so the print column is 0 again
+        {42, 0, 56}, {55, 0, 56}, {56, 1, 0},  {70, 1, 0},  // too close to the right edge: a new line
+        {80, 1, 14},                                        // a full row wrapped, so the print column is 0 again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "item of " << c.itemLength << " characters");
@@ -50,20 +49,17 @@ TEST(PrintZones, PrintColumnAsThePrintPathCountsIt) {
         const char* expected;
     };
     const Case cases[] = {
-        {"a width below 14 never starts a new line", 10,
-         [] { printText("abc", PrintEnd::NextZone); },
+        {"a width below 14 never starts a new line", 10, [] { printText("abc", PrintEnd::NextZone); },
          "abc\n"
          "    |_\n"},
-        {"a narrow width starts a new line at once", 20,
-         [] { printText("ab", PrintEnd::NextZone); },
+        {"a narrow width starts a new line at once", 20, [] { printText("ab", PrintEnd::NextZone); },
          "ab\n"
          "|_\n"},
         {"the column counts from the last line break", 30,
          [] { printText("xxxxxxxxxxxxxxxxxx\r\nabcde", PrintEnd::NextZone); },
          "xxxxxxxxxxxxxxxxxx\n"
          "abcde         |_\n"},
-        {"the column wraps with the width", 10,
-         [] { printText("abcdefghijkl", PrintEnd::NextZone); },
+        {"the column wraps with the width", 10, [] { printText("abcdefghijkl", PrintEnd::NextZone); },
          "abcdefghij\n"
          "kl\n"
          "    |_\n"},

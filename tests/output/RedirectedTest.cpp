@@ -26,8 +26,8 @@ void printTheSampleItems() {
     printEnd(PrintEnd::NextZone);
 }
 
-const std::string sampleBytes = "SPEED" + std::string(9, ' ') + " 3\r\n" + std::string("a\a\tb\b\0\xff", 7) + "\r\n" + "\r\n" +
-                                std::string(56, '-') + "\r\n" + "xraw" + std::string(14, ' ');
+const std::string sampleBytes = "SPEED" + std::string(9, ' ') + " 3\r\n" + std::string("a\a\tb\b\0\xff", 7) + "\r\n" +
+                                "\r\n" + std::string(56, '-') + "\r\n" + "xraw" + std::string(14, ' ');
 
 TEST(Redirected, BytesGoOutUnchangedWhateverTheWriteSize) {
     struct Case {
@@ -55,7 +55,7 @@ TEST(Redirected, AFailedWriteEndsThatWriteSilently) {
     const Case cases[] = {
         {4, 2, "abcdefgh"},  // the third write fails: the rest of the text is dropped
         {4, 0, ""},
-        {0, -1, ""},         // a write that takes nothing counts as failed
+        {0, -1, ""},  // a write that takes nothing counts as failed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "chunk " << c.chunk << " fail after " << c.failAfter);

@@ -70,11 +70,7 @@ TEST(Scroll, ScrollByManyRows) {
         const char* expected;
     };
     const Case cases[] = {
-        {1, "2\n3\n4\n_\n"},
-        {2, "3\n4\n\n_\n"},
-        {3, "4\n\n\n_\n"},
-        {4, "\n\n\n_\n"},
-        {9, "\n\n\n_\n"},
+        {1, "2\n3\n4\n_\n"}, {2, "3\n4\n\n_\n"}, {3, "4\n\n\n_\n"}, {4, "\n\n\n_\n"}, {9, "\n\n\n_\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.lineFeeds << " line feeds");
