@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Win32 program under Wine in a real terminal (a tmux pane of 80x25): the
-# first screen, an edited answer, a start and a stop, the final screen and the
-# exit status. Usage: wine-tmux-tests.sh path/to/quellivax.exe path/to/wine-run
+# The Win32 program under Wine: with redirected streams, and in a real terminal
+# (a tmux pane of 80x25): the first screen, an edited answer, a start and a
+# stop, the final screen and the exit status.
+# Usage: wine-game-tests.sh path/to/quellivax.exe path/to/wine-run
 # Exits 77 (skipped) when Wine or tmux is missing.
 set -u
 exe="$1"
@@ -59,6 +60,25 @@ COOKIES PRODUCED:  0
 MINUTES LEFT:  60
 INPUT SPEED (1-5)
 ?"
+
+# Redirected streams: no console, the screens' text as plain bytes with CR LF.
+scratch="$(mktemp -d)"
+trap 'tmux_ kill-server >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+printf '1\r\nq\r\n\r\n' >"$scratch/answers"
+printf '%s\n' "$first_screen" | sed -e '$d' -e 's/$/\r/' >"$scratch/expected"
+printf '%s\r\n' "ENTER S TO START OR Q TO QUIT." "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes" \
+  >>"$scratch/expected"
+timeout 60 "$wine_run" "$exe" <"$scratch/answers" >"$scratch/output" 2>/dev/null
+status=$?
+if [ $status -ne 0 ]; then
+  echo "FAILED: with redirected streams the exit status is $status"
+  failures=$((failures + 1))
+fi
+if ! cmp -s "$scratch/expected" "$scratch/output"; then
+  echo "FAILED: with redirected streams the output differs:"
+  diff <(od -c "$scratch/expected") <(od -c "$scratch/output") | head -20
+  failures=$((failures + 1))
+fi
 
 # The first screen, then an answer edited with Left before Enter: "x", Left,
 # "2" makes "2x", a speed of 2.
