@@ -307,6 +307,54 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
     }
 }
 
+TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
+    PseudoTerminal tty(80, 25);
+    termios before{};
+    ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        TerminalOptions options = optionsFor(tty.slave, tty.slave);
+        options.processWide = true;
+        Platform* terminal = openTerminalPlatform(options);
+        Cell cells[] = {{'H', 7}, {'I', 7}};
+        terminal->writeRow({0, 3}, cells, 2);
+        while (true) terminal->sleep(20, false);
+    }
+    auto expectMode = [&](bool raw) {
+        // The child changes the mode on its own time: look until it shows.
+        termios now{};
+        for (int i = 0; i < 200; ++i) {
+            tcgetattr(tty.slave, &now);
+            if (((now.c_lflag & ICANON) == 0) == raw) break;
+            poll(nullptr, 0, 10);
+        }
+        EXPECT_EQ((now.c_lflag & ICANON) == 0, raw);
+        if (!raw) {
+            EXPECT_EQ(now.c_lflag, before.c_lflag);
+        }
+    };
+    expectMode(true);
+    tty.drain();
+    kill(child, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    EXPECT_TRUE(WIFSTOPPED(status));
+    expectMode(false);
+    kill(child, SIGCONT);
+    expectMode(true);
+    // The whole screen again: a clear, then the cells.
+    std::string repaint;
+    for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += tty.drain();
+    EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+    VtEmulator vt(80, 25);
+    vt.feed(repaint.substr(repaint.find("\x1b[2J")));
+    EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+}
+
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     using namespace console::output;
     const struct {
