@@ -74,8 +74,8 @@ std::string fraction(const Decimal& decimal, int from) {
 
 // What _gcvt(value, 7) gives: the plain form when the exponent lies in -4 to 6
 // ("500.", "2.5", "0.0001"), otherwise the exponent form. For the exponent form
-// we follow the Win32 runtime rather than C's %g, because that is the text the
-// player of the original program sees: trailing zeros are dropped but the
+// we follow the Win32 runtime rather than C's %g, so that the game reads the
+// same on every platform as on Win32: trailing zeros are dropped but the
 // point stays ("1.e+010"), the exponent has a sign and at least three digits
 // ("1.234568e+008", "1.5e-007"). Infinities and NaNs read as that runtime
 // writes them ("1.#INF", "-1.#INF", "1.#QNAN").
