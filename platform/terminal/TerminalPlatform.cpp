@@ -1,6 +1,8 @@
 // The terminal platform: a cell grid drawn on the tty when the program is
 // about to wait, keys decoded from the tty's bytes, the tty's mode given back
 // on every way out, and plain byte streams when a side is redirected.
+// Besides the renderer's sequences (listed in Renderer.cpp) it sends:
+//   BEL     0x07                the bell of a beep, at the end of a frame
 #include "platform/terminal/TerminalPlatform.h"
 
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include "platform/Native.h"
@@ -63,6 +66,19 @@ struct TerminalRestore {
     int closePipe[2]{-1, -1};
 };
 TerminalRestore restoreState;
+
+// Held while a frame is written, so that the close-request thread gives the
+// terminal back between frames, not inside an escape sequence.
+std::mutex frameWrite;
+
+// The signals whose handlers write to the terminal on the program's thread;
+// blocked while a frame is written, for the same reason.
+sigset_t handlersThatWrite() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&set, signalNumber);
+    return set;
+}
 
 void writeAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
@@ -142,6 +158,7 @@ void* closeRequestThread(void*) {
         if (ControlHandler handler = controlHandler.load()) handler(CtrlCloseEvent);
         // As a console process ends after its close request: terminal back,
         // then the signal's own default action.
+        frameWrite.lock();
         giveTerminalBack();
         installHandler(byte, SIG_DFL, 0);
         sigset_t set;
@@ -431,7 +448,15 @@ private:
         }
         if (bell_) frame_ += '\a';
         bell_ = false;
-        if (!frame_.empty()) writeAll(options_.outputFd, frame_.data(), frame_.size());
+        if (!frame_.empty()) {
+            sigset_t blocked = handlersThatWrite(), previous;
+            pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+            {
+                std::lock_guard<std::mutex> hold(frameWrite);
+                writeAll(options_.outputFd, frame_.data(), frame_.size());
+            }
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        }
         updateGoodbye();
     }
 
