@@ -31,9 +31,12 @@ Rows regionRows() {
 
 PrintEnd endOf(uint8_t choice) {
     switch (choice % 3) {
-        case 0: return PrintEnd::Stay;
-        case 1: return PrintEnd::NextZone;
-        default: return PrintEnd::NewLine;
+        case 0:
+            return PrintEnd::Stay;
+        case 1:
+            return PrintEnd::NextZone;
+        default:
+            return PrintEnd::NewLine;
     }
 }
 
@@ -50,8 +53,10 @@ std::string textFrom(fuzz::FuzzInput& input) {
 // What an ending adds on standard output.
 bool validEnding(PrintEnd end, const std::string& added) {
     switch (end) {
-        case PrintEnd::Stay: return added.empty();
-        case PrintEnd::NewLine: return added == "\r\n";
+        case PrintEnd::Stay:
+            return added.empty();
+        case PrintEnd::NewLine:
+            return added == "\r\n";
         case PrintEnd::NextZone:
             return added == "\r\n" ||
                    (!added.empty() && added.size() <= 14 && added.find_first_not_of(' ') == std::string::npos);
@@ -130,8 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool regionIsWindow = regionBefore.bottom == screen.windowBottom && regionBefore.top == screen.windowTop;
         int op = input.number(0, 8);
         switch (op) {
-            case 0: case 1: console::output::writeRaw(textFrom(input)); break;
-            case 2: console::output::printText(textFrom(input), endOf(input.byte())); break;
+            case 0:
+            case 1:
+                console::output::writeRaw(textFrom(input));
+                break;
+            case 2:
+                console::output::printText(textFrom(input), endOf(input.byte()));
+                break;
             case 3: {
                 float value;
                 uint32_t bits = uint32_t(input.byte()) << 24 | uint32_t(input.byte()) << 16 |
@@ -140,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 console::output::printNumber(value, endOf(input.byte()));
                 break;
             }
-            case 4: console::output::printEnd(endOf(input.byte())); break;
+            case 4:
+                console::output::printEnd(endOf(input.byte()));
+                break;
             case 5:
                 console::output::clearScreen();
                 // The clear uses the window as the last write read it.
@@ -152,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 console::output::locateCursor(row, column, input.number(-1, 1));
                 break;
             }
-            case 7: console::output::settlePendingLineFeed(); break;
+            case 7:
+                console::output::settlePendingLineFeed();
+                break;
             default: {
                 int top = memory.window().top;
                 memory.setWindowHeight(input.number(1, bufferHeight));
@@ -184,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // locateCursor may set any column of the window; a print brings it back into the line.
         bool printed = op >= 2 && op <= 5;
         if (printed)
-            check(screen.printColumn >= 0 && screen.printColumn < screen.printWidth, "the print column stays in a line");
+            check(screen.printColumn >= 0 && screen.printColumn < screen.printWidth,
+                  "the print column stays in a line");
     }
     return 0;
 }

@@ -69,8 +69,9 @@ struct Run {
                   "a tick makes 5 x speed cookies");
         } else {
             check(state.minutes == minutes, "minutes only grow by one per tick");
-            bool repaired = state.brokenPart >= 1 && state.brokenPart <= 6 &&
-                            state.cookies == float(double(cookies) - double(state.parts[size_t(state.brokenPart)].cost));
+            bool repaired =
+                state.brokenPart >= 1 && state.brokenPart <= 6 &&
+                state.cookies == float(double(cookies) - double(state.parts[size_t(state.brokenPart)].cost));
             check(state.cookies == cookies || repaired, "cookies change by a tick or by a part's cost");
         }
         cookies = state.cookies;

@@ -20,9 +20,8 @@ using console::input::extendedKey;
 using console::input::KeyCode;
 using fuzz::check;
 
-constexpr KeyCode Up = extendedKey(0x48), Down = extendedKey(0x50), Left = extendedKey(0x4B),
-                  Right = extendedKey(0x4D), Home = extendedKey(0x47), End = extendedKey(0x4F),
-                  Delete = extendedKey(0x53);
+constexpr KeyCode Up = extendedKey(0x48), Down = extendedKey(0x50), Left = extendedKey(0x4B), Right = extendedKey(0x4D),
+                  Home = extendedKey(0x47), End = extendedKey(0x4F), Delete = extendedKey(0x53);
 
 KeyCode keyFrom(fuzz::FuzzInput& input) {
     constexpr KeyCode named[] = {Up, Down, Left, Right, Home, End, Delete, 8, 27, 9};

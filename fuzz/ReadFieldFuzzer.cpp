@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(field.size() <= console::input::MaxFieldLength, "a field holds at most 4096 bytes");
         check(field.find_first_of("\r\n") == std::string::npos, "a line end ends a field");
         check(quoted || field.find(',') == std::string::npos, "a comma ends a field that is not quoted");
-        check(quoted || field.empty() || (field[0] != ' ' && field[0] != '\t'), "blanks in front of a field are skipped");
+        check(quoted || field.empty() || (field[0] != ' ' && field[0] != '\t'),
+              "blanks in front of a field are skipped");
         fields.push_back(field);
     }
     check(console::input::readField(source).empty(), "at the end every field is empty");

@@ -45,7 +45,8 @@ std::optional<double> plainDecimal(std::string_view text) {
         // library conversion may read.
         if (std::strchr(".eEdDxX", next) != nullptr && next != 0) return std::nullopt;
     }
-    constexpr double powersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     double value = double(digits) / powersOfTen[fraction];
     return negative ? -value : value;
 }
@@ -65,10 +66,20 @@ std::optional<double> basedNumber(std::string_view text) {
     if (text.size() - i < 2 || text[i] != '&') return std::nullopt;
     int base = 0;
     switch (text[i + 1]) {
-        case 'H': case 'h': base = 16; break;
-        case 'O': case 'o': base = 8; break;
-        case 'B': case 'b': base = 2; break;
-        default: return std::nullopt;
+        case 'H':
+        case 'h':
+            base = 16;
+            break;
+        case 'O':
+        case 'o':
+            base = 8;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            break;
+        default:
+            return std::nullopt;
     }
     uint64_t value = 0;
     for (i += 2; i < text.size() && digitValue(uint8_t(text[i])) < base; ++i)

@@ -77,7 +77,7 @@ std::optional<KeyEvent> usKeyForByte(uint8_t byte) {
     }
     if (byte >= 1 && byte <= 26) {
         char upper = char('A' + byte - 1);
-        key.virtualKey = uint16_t(upper);
+        key.virtualKey = uint16_t(uint8_t(upper));
         key.scanCode = scanOfLetter(upper);
         key.modifiers = LeftCtrlPressed;
         return key;
