@@ -13,14 +13,12 @@ namespace quellivax::platform::terminal {
 namespace {
 
 constexpr std::array<KeySpec, 23> keySpecs{{
-    {vk::Up, 0x48, true},       {vk::Down, 0x50, true},    {vk::Left, 0x4B, true},
-    {vk::Right, 0x4D, true},    {vk::Home, 0x47, true},    {vk::End, 0x4F, true},
-    {vk::Prior, 0x49, true},    {vk::Next, 0x51, true},    {vk::Insert, 0x52, true},
-    {vk::Delete, 0x53, true},   {vk::F1, 59, false},       {vk::F1 + 1, 60, false},
-    {vk::F1 + 2, 61, false},    {vk::F1 + 3, 62, false},   {vk::F1 + 4, 63, false},
-    {vk::F1 + 5, 64, false},    {vk::F1 + 6, 65, false},   {vk::F1 + 7, 66, false},
-    {vk::F1 + 8, 67, false},    {vk::F1 + 9, 68, false},   {vk::F1 + 10, 87, false},
-    {vk::F12, 88, false},       {vk::Tab, 15, false},
+    {vk::Up, 0x48, true},     {vk::Down, 0x50, true},   {vk::Left, 0x4B, true},  {vk::Right, 0x4D, true},
+    {vk::Home, 0x47, true},   {vk::End, 0x4F, true},    {vk::Prior, 0x49, true}, {vk::Next, 0x51, true},
+    {vk::Insert, 0x52, true}, {vk::Delete, 0x53, true}, {vk::F1, 59, false},     {vk::F1 + 1, 60, false},
+    {vk::F1 + 2, 61, false},  {vk::F1 + 3, 62, false},  {vk::F1 + 4, 63, false}, {vk::F1 + 5, 64, false},
+    {vk::F1 + 6, 65, false},  {vk::F1 + 7, 66, false},  {vk::F1 + 8, 67, false}, {vk::F1 + 9, 68, false},
+    {vk::F1 + 10, 87, false}, {vk::F12, 88, false},     {vk::Tab, 15, false},
 }};
 
 // Sequences ending in a letter: CSI [1;m] X and SS3 X (xterm, tmux, screen).
@@ -29,15 +27,25 @@ struct LetterKey {
     TerminalKey key;
 };
 constexpr std::array<LetterKey, 11> letterKeys{{
-    {'A', TerminalKey::Up}, {'B', TerminalKey::Down}, {'C', TerminalKey::Right},
-    {'D', TerminalKey::Left}, {'H', TerminalKey::Home}, {'F', TerminalKey::End},
-    {'P', TerminalKey::F1}, {'Q', TerminalKey::F2}, {'R', TerminalKey::F3},
-    {'S', TerminalKey::F4}, {'Z', TerminalKey::BackTab},
+    {'A', TerminalKey::Up},
+    {'B', TerminalKey::Down},
+    {'C', TerminalKey::Right},
+    {'D', TerminalKey::Left},
+    {'H', TerminalKey::Home},
+    {'F', TerminalKey::End},
+    {'P', TerminalKey::F1},
+    {'Q', TerminalKey::F2},
+    {'R', TerminalKey::F3},
+    {'S', TerminalKey::F4},
+    {'Z', TerminalKey::BackTab},
 }};
 
 // rxvt's modified arrows: CSI a..d with Shift, SS3 a..d with Ctrl.
 constexpr std::array<LetterKey, 4> rxvtArrowKeys{{
-    {'a', TerminalKey::Up}, {'b', TerminalKey::Down}, {'c', TerminalKey::Right}, {'d', TerminalKey::Left},
+    {'a', TerminalKey::Up},
+    {'b', TerminalKey::Down},
+    {'c', TerminalKey::Right},
+    {'d', TerminalKey::Left},
 }};
 
 // Sequences CSI n [;m] ~ (and rxvt's $ ^ @ endings). rxvt and the Linux console
@@ -48,16 +56,33 @@ struct NumberedKey {
     uint32_t modifiers;
 };
 constexpr std::array<NumberedKey, 28> numberedKeys{{
-    {1, TerminalKey::Home, 0},     {2, TerminalKey::Insert, 0},  {3, TerminalKey::Delete, 0},
-    {4, TerminalKey::End, 0},      {5, TerminalKey::PageUp, 0},  {6, TerminalKey::PageDown, 0},
-    {7, TerminalKey::Home, 0},     {8, TerminalKey::End, 0},     {11, TerminalKey::F1, 0},
-    {12, TerminalKey::F2, 0},      {13, TerminalKey::F3, 0},     {14, TerminalKey::F4, 0},
-    {15, TerminalKey::F5, 0},      {17, TerminalKey::F6, 0},     {18, TerminalKey::F7, 0},
-    {19, TerminalKey::F8, 0},      {20, TerminalKey::F9, 0},     {21, TerminalKey::F10, 0},
-    {23, TerminalKey::F11, 0},     {24, TerminalKey::F12, 0},    {25, TerminalKey::F3, ShiftPressed},
-    {26, TerminalKey::F4, ShiftPressed}, {28, TerminalKey::F5, ShiftPressed},
-    {29, TerminalKey::F6, ShiftPressed}, {31, TerminalKey::F7, ShiftPressed},
-    {32, TerminalKey::F8, ShiftPressed}, {33, TerminalKey::F9, ShiftPressed},
+    {1, TerminalKey::Home, 0},
+    {2, TerminalKey::Insert, 0},
+    {3, TerminalKey::Delete, 0},
+    {4, TerminalKey::End, 0},
+    {5, TerminalKey::PageUp, 0},
+    {6, TerminalKey::PageDown, 0},
+    {7, TerminalKey::Home, 0},
+    {8, TerminalKey::End, 0},
+    {11, TerminalKey::F1, 0},
+    {12, TerminalKey::F2, 0},
+    {13, TerminalKey::F3, 0},
+    {14, TerminalKey::F4, 0},
+    {15, TerminalKey::F5, 0},
+    {17, TerminalKey::F6, 0},
+    {18, TerminalKey::F7, 0},
+    {19, TerminalKey::F8, 0},
+    {20, TerminalKey::F9, 0},
+    {21, TerminalKey::F10, 0},
+    {23, TerminalKey::F11, 0},
+    {24, TerminalKey::F12, 0},
+    {25, TerminalKey::F3, ShiftPressed},
+    {26, TerminalKey::F4, ShiftPressed},
+    {28, TerminalKey::F5, ShiftPressed},
+    {29, TerminalKey::F6, ShiftPressed},
+    {31, TerminalKey::F7, ShiftPressed},
+    {32, TerminalKey::F8, ShiftPressed},
+    {33, TerminalKey::F9, ShiftPressed},
     {34, TerminalKey::F10, ShiftPressed},
 }};
 
@@ -67,12 +92,15 @@ struct SuffixModifiers {
     uint32_t modifiers;
 };
 constexpr std::array<SuffixModifiers, 4> numberedSuffixes{{
-    {'~', 0}, {'$', ShiftPressed}, {'^', LeftCtrlPressed}, {'@', LeftCtrlPressed | ShiftPressed},
+    {'~', 0},
+    {'$', ShiftPressed},
+    {'^', LeftCtrlPressed},
+    {'@', LeftCtrlPressed | ShiftPressed},
 }};
 
 // The Linux console's F1..F5: ESC [ [ A..E.
-constexpr std::array<TerminalKey, 5> linuxFunctionKeys{
-    TerminalKey::F1, TerminalKey::F2, TerminalKey::F3, TerminalKey::F4, TerminalKey::F5};
+constexpr std::array<TerminalKey, 5> linuxFunctionKeys{TerminalKey::F1, TerminalKey::F2, TerminalKey::F3,
+                                                       TerminalKey::F4, TerminalKey::F5};
 
 // Longer parameter strings are no key of ours.
 constexpr size_t MaxParameters = 16;
@@ -210,8 +238,10 @@ void feedGround(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<Ke
         return;
     }
     if (byte >= 0x80) {
-        int length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                   : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+        int length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                     : byte >= 0xE0 && byte <= 0xEF ? 3
+                     : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                    : 0;
         if (length == 0) {
             reset(decoder);
             return;

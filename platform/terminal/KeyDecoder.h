@@ -13,8 +13,28 @@ namespace quellivax::platform::terminal {
 
 // The keys that terminals report with escape sequences.
 enum class TerminalKey : uint8_t {
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     BackTab,
 };
 
@@ -33,10 +53,10 @@ constexpr int64_t EscapeTimeoutMs = 50;
 struct KeyDecoder {
     enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Discard, Utf8 };
     State state = State::Ground;
-    bool alt = false;          // an ESC came first: the next key is held with Alt
-    std::string parameters;    // the bytes between the introducer and the final byte
-    int64_t startedAtMs = 0;   // when the unfinished sequence began
-    char32_t codePoint = 0;    // UTF-8 being assembled
+    bool alt = false;         // an ESC came first: the next key is held with Alt
+    std::string parameters;   // the bytes between the introducer and the final byte
+    int64_t startedAtMs = 0;  // when the unfinished sequence began
+    char32_t codePoint = 0;   // UTF-8 being assembled
     int utf8Remaining = 0;
     int utf8Length = 0;
 };

@@ -169,9 +169,7 @@ void resizeGrid(Grid& grid, int width, int height) {
 
 Cell& cellAt(Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)]; }
 
-const Cell& cellAt(const Grid& grid, int x, int y) {
-    return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)];
-}
+const Cell& cellAt(const Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)]; }
 
 void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     Pen pen;

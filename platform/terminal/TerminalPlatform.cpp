@@ -117,7 +117,7 @@ void onFatalSignal(int signalNumber) {
 }
 
 void installHandler(int signalNumber, void (*handler)(int), int flags) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
@@ -143,7 +143,8 @@ void onSuspend(int) {
 void onCloseSignal(int signalNumber) {
     int saved = errno;
     uint8_t byte = uint8_t(signalNumber);
-    if (restoreState.closePipe[1] >= 0) [[maybe_unused]] ssize_t n = ::write(restoreState.closePipe[1], &byte, 1);
+    if (restoreState.closePipe[1] >= 0) [[maybe_unused]]
+        ssize_t n = ::write(restoreState.closePipe[1], &byte, 1);
     errno = saved;
 }
 
@@ -411,7 +412,8 @@ private:
         if (!options_.processWide) {
             // Without a handler of ours, ask every time.
             int columns = 0, rows = 0;
-            if (querySize(columns, rows) && (columns != terminalColumns_ || rows != terminalRows_)) applySize(columns, rows);
+            if (querySize(columns, rows) && (columns != terminalColumns_ || rows != terminalRows_))
+                applySize(columns, rows);
             return;
         }
         if (!restoreState.resized.exchange(false)) return;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <random>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,16 +29,15 @@ struct KeyCodes {
 const std::map<std::string, KeyCodes>& keyCodesByName() {
     static const std::map<std::string, KeyCodes> codes = [] {
         std::map<std::string, KeyCodes> table{
-            {"Up", {0x48, 0x48, 0x8D, 0x98}},     {"Down", {0x50, 0x50, 0x91, 0xA0}},
-            {"Left", {0x4B, 0x4B, 0x73, 0x9B}},   {"Right", {0x4D, 0x4D, 0x74, 0x9D}},
-            {"Home", {0x47, 0x47, 0x77, 0x97}},   {"End", {0x4F, 0x4F, 0x75, 0x9F}},
-            {"PageUp", {0x49, 0x49, 0x84, 0x99}}, {"PageDown", {0x51, 0x51, 0x76, 0xA1}},
-            {"Insert", {0x52, 0x52, 0x92, 0xA2}}, {"Delete", {0x53, 0x53, 0x93, 0xA3}},
-            {"F11", {0x85, 0x87, 0x89, 0x8B}},    {"F12", {0x86, 0x88, 0x8A, 0x8C}},
+            {"Up", {0x48, 0x48, 0x8D, 0x98}},      {"Down", {0x50, 0x50, 0x91, 0xA0}},
+            {"Left", {0x4B, 0x4B, 0x73, 0x9B}},    {"Right", {0x4D, 0x4D, 0x74, 0x9D}},
+            {"Home", {0x47, 0x47, 0x77, 0x97}},    {"End", {0x4F, 0x4F, 0x75, 0x9F}},
+            {"PageUp", {0x49, 0x49, 0x84, 0x99}},  {"PageDown", {0x51, 0x51, 0x76, 0xA1}},
+            {"Insert", {0x52, 0x52, 0x92, 0xA2}},  {"Delete", {0x53, 0x53, 0x93, 0xA3}},
+            {"F11", {0x85, 0x87, 0x89, 0x8B}},     {"F12", {0x86, 0x88, 0x8A, 0x8C}},
             {"BackTab", {0x0F, 0x0F, 0x0F, 0x0F}},
         };
-        for (int i = 0; i < 10; ++i)
-            table["F" + std::to_string(i + 1)] = {0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i};
+        for (int i = 0; i < 10; ++i) table["F" + std::to_string(i + 1)] = {0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i};
         return table;
     }();
     return codes;
@@ -62,12 +61,25 @@ std::string unescape(const std::string& value) {
         } else if (c == '\\' && i + 1 < value.size()) {
             char e = value[++i];
             switch (e) {
-                case 'E': case 'e': out += '\x1b'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 's': out += ' '; break;
+                case 'E':
+                case 'e':
+                    out += '\x1b';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 's':
+                    out += ' ';
+                    break;
                 default:
                     if (e >= '0' && e <= '7') {
                         int v = 0;
@@ -114,12 +126,12 @@ struct NamedKey {
 // capabilities that are not keys of ours.
 std::optional<NamedKey> keyOfCapability(const std::string& cap, bool rxvtFunctionKeys) {
     static const std::map<std::string, std::string> plain{
-        {"kcuu1", "Up"}, {"kcud1", "Down"}, {"kcub1", "Left"}, {"kcuf1", "Right"}, {"khome", "Home"},
-        {"kend", "End"}, {"kpp", "PageUp"}, {"knp", "PageDown"}, {"kich1", "Insert"}, {"kdch1", "Delete"},
-        {"kcbt", "BackTab"},
+        {"kcuu1", "Up"},     {"kcud1", "Down"},   {"kcub1", "Left"},   {"kcuf1", "Right"},
+        {"khome", "Home"},   {"kend", "End"},     {"kpp", "PageUp"},   {"knp", "PageDown"},
+        {"kich1", "Insert"}, {"kdch1", "Delete"}, {"kcbt", "BackTab"},
     };
     static const std::map<std::string, std::string> modified{
-        {"kUP", "Up"}, {"kDN", "Down"}, {"kLFT", "Left"}, {"kRIT", "Right"}, {"kHOM", "Home"},
+        {"kUP", "Up"},   {"kDN", "Down"},    {"kLFT", "Left"},     {"kRIT", "Right"}, {"kHOM", "Home"},
         {"kEND", "End"}, {"kPRV", "PageUp"}, {"kNXT", "PageDown"}, {"kIC", "Insert"}, {"kDC", "Delete"},
     };
     if (auto it = plain.find(cap); it != plain.end()) return NamedKey{it->second, 0};
@@ -176,9 +188,14 @@ std::vector<KeyCode> codesOf(const Decoded& decoded) {
 std::string printable(const std::string& bytes) {
     std::string out;
     for (unsigned char c : bytes) {
-        if (c == 0x1b) out += "\\E";
-        else if (c < 0x20 || c >= 0x7f) { char b[8]; std::snprintf(b, sizeof b, "\\x%02x", c); out += b; }
-        else out += char(c);
+        if (c == 0x1b)
+            out += "\\E";
+        else if (c < 0x20 || c >= 0x7f) {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            out += b;
+        } else
+            out += char(c);
     }
     return out;
 }
@@ -196,8 +213,9 @@ TEST_F(KeyDecoderTest, EveryKeyOfTheTerminfoEntriesGivesItsCode) {
         bool rxvtFunctionKeys;
     };
     const Terminal terminals[] = {
-        {"xterm-256color", false}, {"screen-256color", false}, {"tmux-256color", false},
-        {"rxvt-unicode-256color", true}, {"linux", true},
+        {"xterm-256color", false}, {"screen-256color", false},
+        {"tmux-256color", false},  {"rxvt-unicode-256color", true},
+        {"linux", true},
     };
     for (const Terminal& terminal : terminals) {
         auto caps = readTerminfo(terminal.name);
@@ -227,14 +245,30 @@ TEST_F(KeyDecoderTest, SequencesOfOtherTerminalFamilies) {
         const char* key;
         int mods;
     } cases[] = {
-        {"\x1b[A", "Up", 0},           {"\x1bOA", "Up", 0},             {"\x1b[1;5A", "Up", Ctrl},
-        {"\x1bO5D", "Left", Ctrl},     {"\x1b[H", "Home", 0},           {"\x1b[F", "End", 0},
-        {"\x1b[1~", "Home", 0},        {"\x1b[4~", "End", 0},           {"\x1b[7~", "Home", 0},
-        {"\x1b[3;5~", "Delete", Ctrl}, {"\x1b[5;3~", "PageUp", Alt},    {"\x1b[2$", "Insert", Shift},
-        {"\x1b[11^", "F1", Ctrl},      {"\x1b[23@", "F11", Ctrl | Shift}, {"\x1b[1;2P", "F1", Shift},
-        {"\x1bO2Q", "F2", Shift},      {"\x1b[[E", "F5", 0},            {"\x1b[a", "Up", Shift},
-        {"\x1bOc", "Right", Ctrl},     {"\x1b\x1b[A", "Up", Alt},       {"\x1b\x1bOP", "F1", Alt},
-        {"\x1b[15;6~", "F5", Ctrl | Shift}, {"\x1b[24;7~", "F12", Ctrl | Alt}, {"\x1b[Z", "BackTab", 0},
+        {"\x1b[A", "Up", 0},
+        {"\x1bOA", "Up", 0},
+        {"\x1b[1;5A", "Up", Ctrl},
+        {"\x1bO5D", "Left", Ctrl},
+        {"\x1b[H", "Home", 0},
+        {"\x1b[F", "End", 0},
+        {"\x1b[1~", "Home", 0},
+        {"\x1b[4~", "End", 0},
+        {"\x1b[7~", "Home", 0},
+        {"\x1b[3;5~", "Delete", Ctrl},
+        {"\x1b[5;3~", "PageUp", Alt},
+        {"\x1b[2$", "Insert", Shift},
+        {"\x1b[11^", "F1", Ctrl},
+        {"\x1b[23@", "F11", Ctrl | Shift},
+        {"\x1b[1;2P", "F1", Shift},
+        {"\x1bO2Q", "F2", Shift},
+        {"\x1b[[E", "F5", 0},
+        {"\x1b[a", "Up", Shift},
+        {"\x1bOc", "Right", Ctrl},
+        {"\x1b\x1b[A", "Up", Alt},
+        {"\x1b\x1bOP", "F1", Alt},
+        {"\x1b[15;6~", "F5", Ctrl | Shift},
+        {"\x1b[24;7~", "F12", Ctrl | Alt},
+        {"\x1b[Z", "BackTab", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.bytes));
@@ -263,8 +297,20 @@ TEST_F(KeyDecoderTest, EscThenAKeyIsThatKeyWithAlt) {
         const char* bytes;
         int code;
     } cases[] = {
-        {"\x1bs", 0x1F}, {"\x1bS", 0x1F}, {"\x1bq", 0x10}, {"\x1b" "1", 0x78}, {"\x1b" "0", 0x81},
-        {"\x1b-", 0x82}, {"\x1b\r", 0x1C}, {"\x1b\x7f", 0x0E}, {"\x1b\t", 0x0F}, {"\x1bm", 0x32},
+        {"\x1bs", 0x1F},
+        {"\x1bS", 0x1F},
+        {"\x1bq", 0x10},
+        {"\x1b"
+         "1",
+         0x78},
+        {"\x1b"
+         "0",
+         0x81},
+        {"\x1b-", 0x82},
+        {"\x1b\r", 0x1C},
+        {"\x1b\x7f", 0x0E},
+        {"\x1b\t", 0x0F},
+        {"\x1bm", 0x32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.bytes));
@@ -294,8 +340,9 @@ TEST_F(KeyDecoderTest, LoneEscIsEscOnlyAfterThePause) {
 
 TEST_F(KeyDecoderTest, UnknownAndCutOffSequencesGiveNothing) {
     const char* cases[] = {
-        "\x1b[99~", "\x1b[1;5X", "\x1b[?1;2c", "\x1b[200~", "\x1b[0~", "\x1b[1;2;3A", "\x1b[5A",
-        "\x1bO1;5A", "\x1b[[Z", "\x1b[12345678901234567890A", "\x1b[3;5;7~", "\x1b[1;99A",
+        "\x1b[99~",    "\x1b[1;5X",  "\x1b[?1;2c", "\x1b[200~", "\x1b[0~",
+        "\x1b[1;2;3A", "\x1b[5A",    "\x1bO1;5A",  "\x1b[[Z",   "\x1b[12345678901234567890A",
+        "\x1b[3;5;7~", "\x1b[1;99A",
     };
     for (const char* bytes : cases) {
         SCOPED_TRACE(printable(bytes));
@@ -314,21 +361,25 @@ TEST_F(KeyDecoderTest, Utf8TextBecomesCodePage437) {
         const char* bytes;
         std::vector<KeyCode> codes;
     } cases[] = {
-        {"\xc3\xa9", {0x82}},          // é
-        {"\xc3\xb1", {0xA4}},          // ñ
-        {"\xc2\xbd", {0xAB}},          // ½
-        {"\xe2\x96\x91", {0xB0}},      // light shade
-        {"\xc3\x9f", {0xE1}},          // ß
-        {"\xc2\xa0", {0xFF}},          // no-break space
-        {"\xe2\x82\xac", {}},          // € is not in the code page
-        {"\xf0\x9f\x98\x80", {}},      // nor is an emoji
-        {"\xe2\x98\xba", {}},          // the smiley glyph of byte 1 is no key
-        {"\xc1\x81", {}},              // overlong A
-        {"\xe0\x83\xa9", {}},          // overlong é
-        {"\xed\xa0\x80", {}},          // a surrogate
-        {"\xc3(", {'('}},              // broken: the next byte counts on its own
-        {"\xff" "a", {'a'}},
-        {"a\xc3\xa9" "b", {'a', 0x82, 'b'}},
+        {"\xc3\xa9", {0x82}},      // é
+        {"\xc3\xb1", {0xA4}},      // ñ
+        {"\xc2\xbd", {0xAB}},      // ½
+        {"\xe2\x96\x91", {0xB0}},  // light shade
+        {"\xc3\x9f", {0xE1}},      // ß
+        {"\xc2\xa0", {0xFF}},      // no-break space
+        {"\xe2\x82\xac", {}},      // € is not in the code page
+        {"\xf0\x9f\x98\x80", {}},  // nor is an emoji
+        {"\xe2\x98\xba", {}},      // the smiley glyph of byte 1 is no key
+        {"\xc1\x81", {}},          // overlong A
+        {"\xe0\x83\xa9", {}},      // overlong é
+        {"\xed\xa0\x80", {}},      // a surrogate
+        {"\xc3(", {'('}},          // broken: the next byte counts on its own
+        {"\xff"
+         "a",
+         {'a'}},
+        {"a\xc3\xa9"
+         "b",
+         {'a', 0x82, 'b'}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.bytes));

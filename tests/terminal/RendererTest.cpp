@@ -64,9 +64,9 @@ TEST(Renderer, EveryByteShowsAsItsOwnPrintableGlyph) {
     const struct {
         int byte;
         char32_t glyph;
-    } known[] = {{0, U' '}, {1, U'\u263A'}, {7, U'\u2022'}, {10, U'\u25D9'}, {27, U'\u2190'}, {65, U'A'},
-                 {127, U'\u2302'}, {130, U'\u00E9'}, {176, U'\u2591'}, {196, U'\u2500'}, {219, U'\u2588'},
-                 {225, U'\u00DF'}, {255, U'\u00A0'}};
+    } known[] = {{0, U' '},        {1, U'\u263A'},   {7, U'\u2022'},   {10, U'\u25D9'},  {27, U'\u2190'},
+                 {65, U'A'},       {127, U'\u2302'}, {130, U'\u00E9'}, {176, U'\u2591'}, {196, U'\u2500'},
+                 {219, U'\u2588'}, {225, U'\u00DF'}, {255, U'\u00A0'}};
     for (const auto& k : known) {
         SCOPED_TRACE(k.byte);
         EXPECT_EQ(vt.glyph(k.byte % 16, k.byte / 16), k.glyph);

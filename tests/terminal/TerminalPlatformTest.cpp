@@ -9,8 +9,8 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,7 +66,9 @@ struct PseudoTerminal {
         }
         return bytes;
     }
-    void type(std::string_view bytes) const { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void type(std::string_view bytes) const {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
 };
 
 TerminalOptions optionsFor(int inputFd, int outputFd, const char* term = "xterm-256color") {
@@ -357,9 +359,7 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
 
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     using namespace console::output;
-    const struct {
-        int columns, rows;
-    } sizes[] = {{1, 1}, {400, 150}, {80, 25}, {2, 2}};
+    const struct { int columns, rows; } sizes[] = {{1, 1}, {400, 150}, {80, 25}, {2, 2}};
     PseudoTerminal tty(80, 25);
     testing::MemoryConsole unused;
     testing::TestEnvironment environment(unused);

@@ -114,10 +114,21 @@ void VtEmulator::lineFeed() {
 
 void VtEmulator::control(char32_t c) {
     switch (c) {
-        case '\r': x_ = 0; wrapPending_ = false; return;
-        case '\n': wrapPending_ = false; x_ = 0; lineFeed(); return;  // as a tty with ONLCR shows it
-        case '\a': ++bells_; return;
-        case 0x1B: state_ = State::Escape; return;
+        case '\r':
+            x_ = 0;
+            wrapPending_ = false;
+            return;
+        case '\n':
+            wrapPending_ = false;
+            x_ = 0;
+            lineFeed();
+            return;  // as a tty with ONLCR shows it
+        case '\a':
+            ++bells_;
+            return;
+        case 0x1B:
+            state_ = State::Escape;
+            return;
         default: {
             char text[32];
             std::snprintf(text, sizeof text, "control byte 0x%02X", unsigned(c));
@@ -147,19 +158,35 @@ void VtEmulator::finishSequence(char final) {
     auto clampX = [&](int x) { return std::clamp(x, 0, width_ - 1); };
     auto clampY = [&](int y) { return std::clamp(y, 0, height_ - 1); };
     if (privateMode) {
-        if (final == 'h' && params == std::vector<int>{25}) visible_ = true;
-        else if (final == 'l' && params == std::vector<int>{25}) visible_ = false;
-        else faults_.push_back("CSI " + sequence_ + final);
+        if (final == 'h' && params == std::vector<int>{25})
+            visible_ = true;
+        else if (final == 'l' && params == std::vector<int>{25})
+            visible_ = false;
+        else
+            faults_.push_back("CSI " + sequence_ + final);
         return;
     }
     wrapPending_ = false;
     switch (final) {
-        case 'H': y_ = clampY(param(0, 1) - 1); x_ = clampX(param(1, 1) - 1); return;
-        case 'C': x_ = clampX(x_ + param(0, 1)); return;
-        case 'D': x_ = clampX(x_ - param(0, 1)); return;
-        case 'A': y_ = clampY(y_ - param(0, 1)); return;
-        case 'B': y_ = clampY(y_ + param(0, 1)); return;
-        case 'G': x_ = clampX(param(0, 1) - 1); return;
+        case 'H':
+            y_ = clampY(param(0, 1) - 1);
+            x_ = clampX(param(1, 1) - 1);
+            return;
+        case 'C':
+            x_ = clampX(x_ + param(0, 1));
+            return;
+        case 'D':
+            x_ = clampX(x_ - param(0, 1));
+            return;
+        case 'A':
+            y_ = clampY(y_ - param(0, 1));
+            return;
+        case 'B':
+            y_ = clampY(y_ + param(0, 1));
+            return;
+        case 'G':
+            x_ = clampX(param(0, 1) - 1);
+            return;
         case 'K':
             if (params[0] > 0) break;
             for (int x = x_; x < width_; ++x) at(x, y_) = {' ', attribute_};
@@ -172,16 +199,23 @@ void VtEmulator::finishSequence(char final) {
             // Back from ANSI colours to console attribute bits (blue 1, green 2, red 4).
             auto console = [](int ansi) { return uint16_t(((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2)); };
             for (int p : params) {
-                if (p <= 0) attribute_ = 7;
-                else if (p == 1) attribute_ |= 8;
-                else if (p >= 30 && p <= 37) attribute_ = uint16_t((attribute_ & 0xF8) | console(p - 30));
-                else if (p >= 40 && p <= 47) attribute_ = uint16_t((attribute_ & 0x0F) | (console(p - 40) << 4));
-                else if (p >= 100 && p <= 107) attribute_ = uint16_t((attribute_ & 0x0F) | ((console(p - 100) | 8) << 4));
-                else faults_.push_back("SGR " + std::to_string(p));
+                if (p <= 0)
+                    attribute_ = 7;
+                else if (p == 1)
+                    attribute_ |= 8;
+                else if (p >= 30 && p <= 37)
+                    attribute_ = uint16_t((attribute_ & 0xF8) | console(p - 30));
+                else if (p >= 40 && p <= 47)
+                    attribute_ = uint16_t((attribute_ & 0x0F) | (console(p - 40) << 4));
+                else if (p >= 100 && p <= 107)
+                    attribute_ = uint16_t((attribute_ & 0x0F) | ((console(p - 100) | 8) << 4));
+                else
+                    faults_.push_back("SGR " + std::to_string(p));
             }
             return;
         }
-        default: break;
+        default:
+            break;
     }
     faults_.push_back("CSI " + sequence_ + final);
 }
@@ -194,8 +228,7 @@ std::string VtEmulator::screen(char32_t mark) const {
         while (end > 0 && cells_[size_t(y) * size_t(width_) + size_t(end - 1)].glyph == ' ' &&
                !(mark != 0 && visible_ && y == y_ && end - 1 == x_))
             --end;
-        for (int x = 0; x < end; ++x)
-            line += utf8(mark != 0 && visible_ && y == y_ && x == x_ ? mark : glyph(x, y));
+        for (int x = 0; x < end; ++x) line += utf8(mark != 0 && visible_ && y == y_ && x == x_ ? mark : glyph(x, y));
         lines.push_back(line);
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
