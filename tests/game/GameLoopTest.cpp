@@ -2,6 +2,7 @@
 // repair, and every ending, screen by screen.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -293,6 +294,9 @@ struct Ending {
     int ticks;
     std::string finalScreen;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class Endings : public GameScenario, public ::testing::WithParamInterface<Ending> {};
 
