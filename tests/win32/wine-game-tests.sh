@@ -80,6 +80,16 @@ if ! cmp -s "$scratch/expected" "$scratch/output"; then
   failures=$((failures + 1))
 fi
 
+# Any bytes on redirected input: the game reads them as answers, ends at the
+# end of its input, and exits with 0.
+perl -e 'srand(7); binmode STDOUT; print map { chr(int(rand(256))) } 1 .. 4096' >"$scratch/noise"
+timeout 60 "$wine_run" "$exe" <"$scratch/noise" >/dev/null 2>&1
+status=$?
+if [ $status -ne 0 ]; then
+  echo "FAILED: with random bytes on redirected input the exit status is $status"
+  failures=$((failures + 1))
+fi
+
 # The first screen, then an answer edited with Left before Enter: "x", Left,
 # "2" makes "2x", a speed of 2.
 start_game

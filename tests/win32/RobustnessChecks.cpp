@@ -1,0 +1,127 @@
+// The console services on the real Win32 console under bad input: input events
+// of every kind with any fields, and a console resized between writes. Neither
+// may crash or hang, and the services must go on working afterwards.
+#include <windows.h>
+
+#include <random>
+#include <string>
+
+#include "console/input/Keyboard.h"
+#include "console/input/LineInput.h"
+#include "console/output/Output.h"
+#include "platform/UsKeyboard.h"
+#include "platform/win32/Win32Platform.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/win32/Checks.h"
+#include "tests/win32/RealConsole.h"
+
+namespace quellivax::testing::win32 {
+
+namespace {
+
+using console::output::PrintEnd;
+
+DWORD pendingEvents() {
+    DWORD count = 0;
+    GetNumberOfConsoleInputEvents(GetStdHandle(STD_INPUT_HANDLE), &count);
+    return count;
+}
+
+std::vector<platform::KeyEvent> typed(const std::string& text) {
+    std::vector<platform::KeyEvent> keys;
+    for (char c : text)
+        if (std::optional<platform::KeyEvent> key = platform::usKeyForByte(uint8_t(c))) keys.push_back(*key);
+    return keys;
+}
+
+// Events of every kind, key events with arbitrary fields. Ctrl+C and
+// Ctrl+Break are left out: with processed input the console acts on them
+// itself and ends the process, as it should.
+std::vector<INPUT_RECORD> randomEvents(std::mt19937& random, int count) {
+    const WORD kinds[] = {KEY_EVENT, KEY_EVENT, KEY_EVENT, MOUSE_EVENT, WINDOW_BUFFER_SIZE_EVENT, MENU_EVENT,
+                          FOCUS_EVENT};
+    std::vector<INPUT_RECORD> records;
+    while (int(records.size()) < count) {
+        INPUT_RECORD record{};
+        record.EventType = kinds[random() % std::size(kinds)];
+        if (record.EventType == KEY_EVENT) {
+            KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+            key.bKeyDown = random() % 2 ? TRUE : FALSE;
+            key.wRepeatCount = WORD(random() % 4);
+            key.wVirtualKeyCode = WORD(random() % 256);
+            key.wVirtualScanCode = WORD(random() % 128);
+            key.uChar.AsciiChar = CHAR(random() % 256);
+            key.dwControlKeyState = DWORD(random() % 0x200);
+            bool ctrl = (key.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+            if (key.uChar.AsciiChar == 3 || key.wVirtualKeyCode == VK_CANCEL || (ctrl && key.wVirtualKeyCode == 'C'))
+                continue;
+        } else if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            record.Event.WindowBufferSizeEvent.dwSize = COORD{SHORT(random() % 300), SHORT(random() % 300)};
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+void checkRandomInput(Checks& checks) {
+    std::string why;
+    if (!resetConsole(40, 10, 10, why)) return checks.expect(false, "random input: " + why);
+    resetAllState();
+    console::output::clearScreen();
+
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<INPUT_RECORD> records = randomEvents(random, 200);
+        DWORD written = 0;
+        WriteConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), records.data(), DWORD(records.size()), &written);
+        console::input::pumpConsoleInput();
+        while (console::input::takeKey() != console::input::NoKey) {
+        }
+        checks.expect(pendingEvents() == 0, "round " + std::to_string(round) + ": the pump drains every event");
+    }
+    typeKeys(typed("ok\r"));
+    checks.expectEqual("ok", console::input::inputLine(), "after random events a typed line is still read");
+}
+
+void checkResizedConsole(Checks& checks) {
+    struct Step {
+        int width, bufferHeight, windowHeight;
+    };
+    // The first geometry fixes the print region; the others change under it.
+    const Step steps[] = {{30, 12, 12}, {20, 6, 6}, {40, 20, 8}, {12, 30, 3}, {30, 12, 12}};
+    std::string why;
+    resetAllState();
+    bool first = true;
+    int n = 0;
+    for (const Step& step : steps) {
+        std::string geometry = std::to_string(step.width) + "x" + std::to_string(step.bufferHeight) + "/" +
+                               std::to_string(step.windowHeight);
+        if (!resetConsole(step.width, step.bufferHeight, step.windowHeight, why)) {
+            checks.expect(false, "resized console " + geometry + ": " + why);
+            continue;
+        }
+        if (first) console::output::clearScreen();
+        first = false;
+        for (int i = 0; i < 25; ++i)
+            console::output::printText("line " + std::to_string(++n) + " of a console resized under it", PrintEnd::NewLine);
+        console::output::printText("ZONE", PrintEnd::NextZone);
+        std::string answer = "answer" + std::to_string(n);
+        typeKeys(typed(answer + "\r"));
+        checks.expectEqual(answer, console::input::inputLine(), "a line is read on the resized console " + geometry);
+        console::output::clearScreen();
+    }
+}
+
+}  // namespace
+
+void checkRobustness(Checks& checks) {
+    platform::Platform* real = platform::win32::openWin32Platform();
+    platform::Platform* previous = platform::install(real);
+    checkRandomInput(checks);
+    checkResizedConsole(checks);
+    resetAllState();
+    platform::install(previous);
+    platform::win32::closeWin32Platform(real);
+}
+
+}  // namespace quellivax::testing::win32
