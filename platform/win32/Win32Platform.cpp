@@ -51,7 +51,7 @@ InputEvent fromRecord(const INPUT_RECORD& record) {
 
 class Win32Platform final : public Platform {
 public:
-    Win32Platform() : output_(GetStdHandle(STD_OUTPUT_HANDLE)), input_(GetStdHandle(STD_INPUT_HANDLE)) {
+    Win32Platform() {
         // Redirected input is read byte for byte: no CR LF folding, no Ctrl+Z end.
         _setmode(_fileno(stdin), _O_BINARY);
     }
@@ -60,7 +60,7 @@ public:
 
     bool screenBufferInfo(ScreenBufferInfo& info) override {
         CONSOLE_SCREEN_BUFFER_INFO raw;
-        if (!GetConsoleScreenBufferInfo(output_, &raw)) return false;
+        if (!GetConsoleScreenBufferInfo(output(), &raw)) return false;
         info.size = {raw.dwSize.X, raw.dwSize.Y};
         info.cursor = {raw.dwCursorPosition.X, raw.dwCursorPosition.Y};
         info.attribute = raw.wAttributes;
@@ -71,8 +71,8 @@ public:
     void fillRow(Coord start, int length, uint16_t attribute) override {
         if (length <= 0) return;
         DWORD done = 0;
-        FillConsoleOutputAttribute(output_, attribute, DWORD(length), toCoord(start), &done);
-        FillConsoleOutputCharacterA(output_, ' ', DWORD(length), toCoord(start), &done);
+        FillConsoleOutputAttribute(output(), attribute, DWORD(length), toCoord(start), &done);
+        FillConsoleOutputCharacterA(output(), ' ', DWORD(length), toCoord(start), &done);
     }
 
     bool writeRow(Coord start, const Cell* cells, int count) override {
@@ -84,7 +84,7 @@ public:
             row_[size_t(i)].Attributes = cells[i].attribute;
         }
         SMALL_RECT target{start.x, start.y, SHORT(start.x + count - 1), start.y};
-        return WriteConsoleOutputA(output_, row_.data(), COORD{SHORT(count), 1}, COORD{0, 0}, &target) != FALSE;
+        return WriteConsoleOutputA(output(), row_.data(), COORD{SHORT(count), 1}, COORD{0, 0}, &target) != FALSE;
     }
 
     void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
@@ -92,14 +92,14 @@ public:
         CHAR_INFO fill;
         fill.Char.AsciiChar = ' ';
         fill.Attributes = fillAttribute;
-        ScrollConsoleScreenBufferA(output_, &rect, nullptr, COORD{source.left, destinationTop}, &fill);
+        ScrollConsoleScreenBufferA(output(), &rect, nullptr, COORD{source.left, destinationTop}, &fill);
     }
 
-    void setCursorPosition(Coord position) override { SetConsoleCursorPosition(output_, toCoord(position)); }
+    void setCursorPosition(Coord position) override { SetConsoleCursorPosition(output(), toCoord(position)); }
 
     bool cursorVisible(bool& visible) override {
         CONSOLE_CURSOR_INFO info;
-        if (!GetConsoleCursorInfo(output_, &info)) return false;
+        if (!GetConsoleCursorInfo(output(), &info)) return false;
         visible = info.bVisible != FALSE;
         return true;
     }
@@ -107,21 +107,21 @@ public:
     void setCursorVisible(bool visible) override {
         // The cursor's size is kept as the console has it.
         CONSOLE_CURSOR_INFO info;
-        if (!GetConsoleCursorInfo(output_, &info)) info.dwSize = 25;
+        if (!GetConsoleCursorInfo(output(), &info)) info.dwSize = 25;
         info.bVisible = visible ? TRUE : FALSE;
-        SetConsoleCursorInfo(output_, &info);
+        SetConsoleCursorInfo(output(), &info);
     }
 
     void setWindow(Rect window) override {
         SMALL_RECT rect{window.left, window.top, window.right, window.bottom};
-        SetConsoleWindowInfo(output_, TRUE, &rect);
+        SetConsoleWindowInfo(output(), TRUE, &rect);
     }
 
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
         written = 0;
         DWORD done = 0;
         DWORD chunk = DWORD(std::min<size_t>(count, 1u << 30));
-        if (!WriteFile(output_, bytes, chunk, &done, nullptr)) return false;
+        if (!WriteFile(output(), bytes, chunk, &done, nullptr)) return false;
         written = done;
         return true;
     }
@@ -139,18 +139,18 @@ public:
 
     bool inputIsConsole() override {
         DWORD mode = 0;
-        return GetConsoleMode(input_, &mode) != FALSE;
+        return GetConsoleMode(input(), &mode) != FALSE;
     }
 
     void enableProcessedInput() override {
         DWORD mode = 0;
-        if (GetConsoleMode(input_, &mode)) SetConsoleMode(input_, mode | ENABLE_PROCESSED_INPUT);
+        if (GetConsoleMode(input(), &mode)) SetConsoleMode(input(), mode | ENABLE_PROCESSED_INPUT);
     }
 
     bool peekInput(InputEvent& event) override {
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!PeekConsoleInputA(input_, &record, 1, &count) || count == 0) return false;
+        if (!PeekConsoleInputA(input(), &record, 1, &count) || count == 0) return false;
         event = fromRecord(record);
         return true;
     }
@@ -159,8 +159,8 @@ public:
         // ReadConsoleInputA blocks on an empty buffer; the seam never does.
         INPUT_RECORD record;
         DWORD count = 0;
-        if (!PeekConsoleInputA(input_, &record, 1, &count) || count == 0) return false;
-        if (!ReadConsoleInputA(input_, &record, 1, &count) || count == 0) return false;
+        if (!PeekConsoleInputA(input(), &record, 1, &count) || count == 0) return false;
+        if (!ReadConsoleInputA(input(), &record, 1, &count) || count == 0) return false;
         event = fromRecord(record);
         return true;
     }
@@ -199,7 +199,7 @@ public:
     void sleep(uint32_t ms, bool wakeOnInput) override {
         // A console input handle is signalled while events are pending; a
         // redirected one would be signalled for good, so it is slept on plainly.
-        if (wakeOnInput && inputIsConsole() && WaitForSingleObject(input_, ms) != WAIT_FAILED) return;
+        if (wakeOnInput && inputIsConsole() && WaitForSingleObject(input(), ms) != WAIT_FAILED) return;
         Sleep(ms);
     }
 
@@ -212,8 +212,25 @@ public:
     [[noreturn]] void exitProcess(int code) override { std::exit(code); }
 
 private:
-    HANDLE output_;
-    HANDLE input_;
+    // The standard handles, taken together at the first console call and kept.
+    void takeHandles() {
+        if (handlesTaken_) return;
+        output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        input_ = GetStdHandle(STD_INPUT_HANDLE);
+        handlesTaken_ = true;
+    }
+    HANDLE output() {
+        takeHandles();
+        return output_;
+    }
+    HANDLE input() {
+        takeHandles();
+        return input_;
+    }
+
+    bool handlesTaken_ = false;
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+    HANDLE input_ = INVALID_HANDLE_VALUE;
     std::vector<CHAR_INFO> row_;
 };
 
