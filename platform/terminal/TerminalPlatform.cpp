@@ -340,6 +340,8 @@ public:
 
     int readStdinByte() override {
         if (stdinNext_ == stdinEnd_) {
+            // The read may wait for the stream's writer: show the screen first.
+            flush();
             ssize_t n;
             do n = ::read(options_.inputFd, stdinBuffer_, sizeof stdinBuffer_);
             while (n < 0 && errno == EINTR);
@@ -377,6 +379,14 @@ private:
         for (int fatal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
             installHandler(fatal, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
         if (pipe(restoreState.closePipe) == 0) {
+            // With a standard stream closed, the pipe would take its number
+            // and be read or written as that stream.
+            for (int& end : restoreState.closePipe) {
+                if (end > 2) continue;
+                int moved = fcntl(end, F_DUPFD, 3);
+                close(end);
+                end = moved;
+            }
             fcntl(restoreState.closePipe[1], F_SETFL, O_NONBLOCK);
             fcntl(restoreState.closePipe[0], F_SETFD, FD_CLOEXEC);
             fcntl(restoreState.closePipe[1], F_SETFD, FD_CLOEXEC);
