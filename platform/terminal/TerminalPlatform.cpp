@@ -143,8 +143,10 @@ void onSuspend(int) {
 void onCloseSignal(int signalNumber) {
     int saved = errno;
     uint8_t byte = uint8_t(signalNumber);
-    if (restoreState.closePipe[1] >= 0) [[maybe_unused]]
-        ssize_t n = ::write(restoreState.closePipe[1], &byte, 1);
+    if (restoreState.closePipe[1] >= 0) {
+        // A full pipe already holds a request; nothing more to do.
+        [[maybe_unused]] ssize_t n = ::write(restoreState.closePipe[1], &byte, 1);
+    }
     errno = saved;
 }
 
