@@ -2,13 +2,13 @@
 // USER32, plus the C runtime's byte read of a redirected standard input.
 #include "platform/win32/Win32Platform.h"
 
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>

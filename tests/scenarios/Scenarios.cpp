@@ -47,7 +47,8 @@ struct Keys {
 };
 
 void printLines(int from, int to, std::string_view prefix) {
-    for (int i = from; i <= to; ++i) console::output::printText(std::string(prefix) + std::to_string(i), PrintEnd::NewLine);
+    for (int i = from; i <= to; ++i)
+        console::output::printText(std::string(prefix) + std::to_string(i), PrintEnd::NewLine);
 }
 
 constexpr std::string_view FullRow = "ABCDEFGHIJKLMNOPQRST";  // as wide as the 20-column scenarios
@@ -70,37 +71,66 @@ std::string trimmedRows(const std::vector<std::string>& rows) {
     for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     std::string text;
-    for (const std::string& line : lines) text += line + "\n";
+    for (const std::string& line : lines)
+        text += line + R"(
+)";
     return text;
 }
 
 const std::vector<Scenario>& allScenarios() {
     static const std::vector<Scenario> scenarios = {
-        {"a full-width line then a new line leaves an empty line", 20, 5, 5, {},
+        {"a full-width line then a new line leaves an empty line",
+         {20, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              console::output::printText(FullRow, PrintEnd::NewLine);
              console::output::printText("next", PrintEnd::Stay);
              return std::string();
          },
-         "", "ABCDEFGHIJKLMNOPQRST\n\nnext_\n", ""},
-        {"a full-width line and a new line on the bottom row scroll by two", 20, 5, 5, {},
+         "",
+         R"(ABCDEFGHIJKLMNOPQRST
+
+next_
+)",
+         ""},
+        {"a full-width line and a new line on the bottom row scroll by two",
+         {20, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 4, "");
              console::output::printText(FullRow, PrintEnd::NewLine);
              return std::string();
          },
-         "", "3\n4\nABCDEFGHIJKLMNOPQRST\n\n_\n", ""},
-        {"text ending in the bottom-right cell holds its line feed", 20, 5, 5, {},
+         "",
+         R"(3
+4
+ABCDEFGHIJKLMNOPQRST
+
+_
+)",
+         ""},
+        {"text ending in the bottom-right cell holds its line feed",
+         {20, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 4, "");
              console::output::printText(FullRow, PrintEnd::Stay);
              return std::string();
          },
-         "", "1\n2\n3\n4\nABCDEFGHIJKLMNOPQRS_\n", ""},
-        {"the held line feed comes before the next text", 20, 5, 5, {},
+         "",
+         R"(1
+2
+3
+4
+ABCDEFGHIJKLMNOPQRS_
+)",
+         ""},
+        {"the held line feed comes before the next text",
+         {20, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 4, "");
@@ -108,8 +138,17 @@ const std::vector<Scenario>& allScenarios() {
              console::output::printText("x", PrintEnd::Stay);
              return std::string();
          },
-         "", "2\n3\n4\nABCDEFGHIJKLMNOPQRST\nx_\n", ""},
-        {"placing the cursor cancels the held line feed", 20, 5, 5, {},
+         "",
+         R"(2
+3
+4
+ABCDEFGHIJKLMNOPQRST
+x_
+)",
+         ""},
+        {"placing the cursor cancels the held line feed",
+         {20, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 4, "");
@@ -118,49 +157,135 @@ const std::vector<Scenario>& allScenarios() {
              console::output::writeRaw("Z");
              return std::string();
          },
-         "", "Z_\n2\n3\n4\nABCDEFGHIJKLMNOPQRST\n", ""},
-        {"lines past the bottom scroll the window's content up", 20, 5, 5, {},
+         "",
+         R"(Z_
+2
+3
+4
+ABCDEFGHIJKLMNOPQRST
+)",
+         ""},
+        {"lines past the bottom scroll the window's content up",
+         {20, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 7, "line ");
              return std::string();
          },
-         "", "line 4\nline 5\nline 6\nline 7\n_\n", ""},
-        {"print zones of 14 columns", 80, 5, 5, {},
+         "",
+         R"(line 4
+line 5
+line 6
+line 7
+_
+)",
+         ""},
+        {"print zones of 14 columns",
+         {80, 5, 5},
+         {},
          [] {
              console::output::clearScreen();
              console::output::printText("ROBOT", PrintEnd::NextZone);
              console::output::printText("STATE", PrintEnd::NextZone);
              return std::string();
          },
-         "", "ROBOT         STATE         _\n", ""},
-        {"a window over a taller buffer moves down it, keeping the earlier lines", 20, 8, 4, {},
+         "",
+         R"(ROBOT         STATE         _
+)",
+         ""},
+        {"a window over a taller buffer moves down it, keeping the earlier lines",
+         {20, 8, 4},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 6, "L");
              return std::string();
          },
-         "", "L4\nL5\nL6\n_\n", "L1\nL2\nL3\nL4\nL5\nL6\n"},
-        {"once the window reaches the buffer's end the buffer's content moves", 20, 8, 4, {},
+         "",
+         R"(L4
+L5
+L6
+_
+)",
+         R"(L1
+L2
+L3
+L4
+L5
+L6
+)"},
+        {"once the window reaches the buffer's end the buffer's content moves",
+         {20, 8, 4},
+         {},
          [] {
              console::output::clearScreen();
              printLines(1, 10, "L");
              return std::string();
          },
-         "", "L8\nL9\nL10\n_\n", "L4\nL5\nL6\nL7\nL8\nL9\nL10\n"},
-        {"editor: insert in the middle, then append at the end", 20, 5, 5,
-         Keys().type("abc").left().left().type("X").end().type("d").enter().events, oneAnswer, "aXbcd|",
-         "? aXbcd\n_\n", ""},
-        {"editor: home, delete, right, backspace", 20, 5, 5,
-         Keys().type("abcd").home().del().right().type("\b").enter().events, oneAnswer, "cd|", "? cd\n_\n", ""},
-        {"editor: escape clears the line, tab goes to the next stop", 20, 5, 5,
-         Keys().type("ab\x1b").type("x\ty").enter().events, oneAnswer, "x       y|", "? x       y\n_\n", ""},
-        {"editor: up and down move by a row within a wrapped line", 20, 5, 5,
-         Keys().type("abcdefghijklmnopqrstuvwxyz0123").up().type("X").down().type("Y").enter().events, oneAnswer,
-         "abcdefghijXklmnopqrstuvwxyz0123Y|", "? abcdefghijXklmnopq\nrstuvwxyz0123Y\n_\n", ""},
-        {"editor: typing on the bottom row scrolls, an insertion rewraps the line", 20, 5, 5,
-         Keys().type("abcdefghijklmnopqrstuvwxy").home().type("X").enter().events, answerOnBottomRow,
-         "Xabcdefghijklmnopqrstuvwxy|", "3\n4\n? Xabcdefghijklmnopq\nrstuvwxy\n_\n", ""},
+         "",
+         R"(L8
+L9
+L10
+_
+)",
+         R"(L4
+L5
+L6
+L7
+L8
+L9
+L10
+)"},
+        {"editor: insert in the middle, then append at the end",
+         {20, 5, 5},
+         Keys().type("abc").left().left().type("X").end().type("d").enter().events,
+         oneAnswer,
+         "aXbcd|",
+         R"(? aXbcd
+_
+)",
+         ""},
+        {"editor: home, delete, right, backspace",
+         {20, 5, 5},
+         Keys().type("abcd").home().del().right().type("\b").enter().events,
+         oneAnswer,
+         "cd|",
+         R"(? cd
+_
+)",
+         ""},
+        {"editor: escape clears the line, tab goes to the next stop",
+         {20, 5, 5},
+         Keys().type("ab\x1b").type("x\ty").enter().events,
+         oneAnswer,
+         "x       y|",
+         R"(? x       y
+_
+)",
+         ""},
+        {"editor: up and down move by a row within a wrapped line",
+         {20, 5, 5},
+         Keys().type("abcdefghijklmnopqrstuvwxyz0123").up().type("X").down().type("Y").enter().events,
+         oneAnswer,
+         "abcdefghijXklmnopqrstuvwxyz0123Y|",
+         R"(? abcdefghijXklmnopq
+rstuvwxyz0123Y
+_
+)",
+         ""},
+        {"editor: typing on the bottom row scrolls, an insertion rewraps the line",
+         {20, 5, 5},
+         Keys().type("abcdefghijklmnopqrstuvwxy").home().type("X").enter().events,
+         answerOnBottomRow,
+         "Xabcdefghijklmnopqrstuvwxy|",
+         R"(3
+4
+? Xabcdefghijklmnopq
+rstuvwxy
+_
+)",
+         ""},
     };
     return scenarios;
 }

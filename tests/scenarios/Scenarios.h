@@ -10,11 +10,16 @@
 
 namespace quellivax::testing::scenarios {
 
-struct Scenario {
-    const char* name;
+// A buffer of width x bufferHeight with a window of windowHeight rows at its top.
+struct Geometry {
     int width;
     int bufferHeight;
     int windowHeight;
+};
+
+struct Scenario {
+    const char* name;
+    Geometry console;
     // Typed before the run starts: a press and a release for each.
     std::vector<platform::KeyEvent> keys;
     // Drives the console services; returns what they handed back (the fields

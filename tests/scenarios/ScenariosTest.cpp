@@ -11,7 +11,7 @@ namespace {
 TEST(ConsoleScenarios, GiveTheirScreensOnTheMemoryConsole) {
     for (const Scenario& scenario : allScenarios()) {
         SCOPED_TRACE(scenario.name);
-        MemoryConsole console(scenario.width, scenario.bufferHeight, scenario.windowHeight);
+        MemoryConsole console(scenario.console.width, scenario.console.bufferHeight, scenario.console.windowHeight);
         TestEnvironment environment(console);
         for (const platform::KeyEvent& key : scenario.keys) console.scheduleKey(0, key);
 

@@ -47,14 +47,26 @@ const ContractCase contractCases[] = {
          writeText(c, 3, 1, "hello", 0x1E);
          writeText(c, 15, 7, "edge!", 0x4F);
      }},
-    {"a fill blanks a segment in its attribute", [](Platform& c) { c.fillRow({5, 2}, 7, 0x20); }},
-    {"a fill to the row's end", [](Platform& c) { c.fillRow({12, 6}, 8, 0x07); }},
+    {"a fill blanks a segment in its attribute",
+     [](Platform& c) {
+         c.fillRow({5, 2}, 7, 0x20);
+     }},
+    {"a fill to the row's end",
+     [](Platform& c) {
+         c.fillRow({12, 6}, 8, 0x07);
+     }},
     {"an overlapping scroll moves rows up and blanks the uncovered ones",
-     [](Platform& c) { c.scrollRect({0, 2, Width - 1, BufferRows - 1}, 0, 0x17); }},
+     [](Platform& c) {
+         c.scrollRect({0, 2, Width - 1, BufferRows - 1}, 0, 0x17);
+     }},
     {"a scroll by more than half blanks all of its source",
-     [](Platform& c) { c.scrollRect({0, 5, Width - 1, BufferRows - 1}, 0, 0x30); }},
+     [](Platform& c) {
+         c.scrollRect({0, 5, Width - 1, BufferRows - 1}, 0, 0x30);
+     }},
     {"a scroll of some rows leaves the rows around them",
-     [](Platform& c) { c.scrollRect({0, 3, Width - 1, 5}, 1, 0x07); }},
+     [](Platform& c) {
+         c.scrollRect({0, 3, Width - 1, 5}, 1, 0x07);
+     }},
     {"cursor, its visibility and the window",
      [](Platform& c) {
          c.setCursorPosition({7, 6});
@@ -189,7 +201,8 @@ void checkTime(Checks& checks, Platform& real) {
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     start = GetTickCount();
     real.sleep(150, true);
-    checks.expect(elapsedMs(start) + TickSlackMs >= 150, "a sleep that may wake on input lasts its time when none comes");
+    checks.expect(elapsedMs(start) + TickSlackMs >= 150,
+                  "a sleep that may wake on input lasts its time when none comes");
 
     typeKeys({platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
     start = GetTickCount();
@@ -237,7 +250,8 @@ void checkPlatformRedirected(Checks& checks) {
 
     DWORD start = GetTickCount();
     real->sleep(200, true);
-    checks.expect(elapsedMs(start) + TickSlackMs >= 200, "a sleep that may wake on input lasts its time on redirected input");
+    checks.expect(elapsedMs(start) + TickSlackMs >= 200,
+                  "a sleep that may wake on input lasts its time on redirected input");
     platform::win32::closeWin32Platform(real);
 }
 

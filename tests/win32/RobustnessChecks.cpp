@@ -38,8 +38,8 @@ std::vector<platform::KeyEvent> typed(const std::string& text) {
 // Ctrl+Break are left out: with processed input the console acts on them
 // itself and ends the process, as it should.
 std::vector<INPUT_RECORD> randomEvents(std::mt19937& random, int count) {
-    const WORD kinds[] = {KEY_EVENT, KEY_EVENT, KEY_EVENT, MOUSE_EVENT, WINDOW_BUFFER_SIZE_EVENT, MENU_EVENT,
-                          FOCUS_EVENT};
+    const WORD kinds[] = {KEY_EVENT,  KEY_EVENT,  KEY_EVENT, MOUSE_EVENT, WINDOW_BUFFER_SIZE_EVENT,
+                          MENU_EVENT, FOCUS_EVENT};
     std::vector<INPUT_RECORD> records;
     while (int(records.size()) < count) {
         INPUT_RECORD record{};
@@ -75,8 +75,7 @@ void checkRandomInput(Checks& checks) {
         DWORD written = 0;
         WriteConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), records.data(), DWORD(records.size()), &written);
         console::input::pumpConsoleInput();
-        while (console::input::takeKey() != console::input::NoKey) {
-        }
+        while (console::input::takeKey() != console::input::NoKey) {}
         checks.expect(pendingEvents() == 0, "round " + std::to_string(round) + ": the pump drains every event");
     }
     typeKeys(typed("ok\r"));
@@ -103,7 +102,8 @@ void checkResizedConsole(Checks& checks) {
         if (first) console::output::clearScreen();
         first = false;
         for (int i = 0; i < 25; ++i)
-            console::output::printText("line " + std::to_string(++n) + " of a console resized under it", PrintEnd::NewLine);
+            console::output::printText("line " + std::to_string(++n) + " of a console resized under it",
+                                       PrintEnd::NewLine);
         console::output::printText("ZONE", PrintEnd::NextZone);
         std::string answer = "answer" + std::to_string(n);
         typeKeys(typed(answer + "\r"));

@@ -13,7 +13,7 @@ void checkScenarios(Checks& checks) {
     platform::Platform* previous = platform::install(real);
     for (const scenarios::Scenario& scenario : scenarios::allScenarios()) {
         std::string why;
-        if (!resetConsole(scenario.width, scenario.bufferHeight, scenario.windowHeight, why)) {
+        if (!resetConsole(scenario.console.width, scenario.console.bufferHeight, scenario.console.windowHeight, why)) {
             checks.expect(false, std::string(scenario.name) + ": " + why);
             continue;
         }
