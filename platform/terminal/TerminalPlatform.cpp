@@ -462,15 +462,15 @@ private:
         }
         if (bell_) frame_ += '\a';
         bell_ = false;
-        if (!frame_.empty()) {
-            sigset_t blocked = handlersThatWrite(), previous;
-            pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-            {
-                std::lock_guard<std::mutex> hold(frameWrite);
-                writeAll(options_.outputFd, frame_.data(), frame_.size());
-            }
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        // Nothing to send is the common case: the editor looks every 25 ms.
+        if (frame_.empty()) return;
+        sigset_t blocked = handlersThatWrite(), previous;
+        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+        {
+            std::lock_guard<std::mutex> hold(frameWrite);
+            writeAll(options_.outputFd, frame_.data(), frame_.size());
         }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         updateGoodbye();
     }
 
