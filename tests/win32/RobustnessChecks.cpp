@@ -93,10 +93,13 @@ void checkResizedConsole(Checks& checks) {
     bool first = true;
     int n = 0;
     for (const Step& step : steps) {
-        std::string geometry = std::to_string(step.width) + "x" + std::to_string(step.bufferHeight) + "/" +
-                               std::to_string(step.windowHeight);
+        std::string geometry = std::to_string(step.width);
+        geometry += "x" + std::to_string(step.bufferHeight);
+        geometry += "/" + std::to_string(step.windowHeight);
         if (!resetConsole(step.width, step.bufferHeight, step.windowHeight, why)) {
-            checks.expect(false, "resized console " + geometry + ": " + why);
+            std::string failure = "resized console " + geometry;
+            failure += ": " + why;
+            checks.expect(false, failure);
             continue;
         }
         if (first) console::output::clearScreen();
