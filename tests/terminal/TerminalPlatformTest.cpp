@@ -316,6 +316,10 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // A group of its own whose parent is in the same session: the kernel
+        // discards stop signals sent to an orphaned group, as the test's own
+        // group may be when it runs without a terminal.
+        setpgid(0, 0);
         alarm(10);
         TerminalOptions options = optionsFor(tty.slave, tty.slave);
         options.processWide = true;
