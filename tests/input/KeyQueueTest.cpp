@@ -20,15 +20,7 @@ using platform::KeyEvent;
 using testing::MemoryConsole;
 namespace vk = platform::vk;
 
-KeyEvent key(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers) {
-    KeyEvent event;
-    event.keyDown = true;
-    event.virtualKey = virtualKey;
-    event.scanCode = scanCode;
-    event.character = character;
-    event.modifiers = modifiers;
-    return event;
-}
+constexpr auto key = &MemoryConsole::key;
 
 const KeyEvent altKey = key(vk::Menu, 56, 0, platform::LeftAltPressed);
 
@@ -312,7 +304,7 @@ TEST_F(KeyQueueTest, AFloodOfKeysKeepsTheNewest) {
     for (int i = 0; i < typed; ++i) text += char('a' + i % 26);
     console.scheduleText(0, text);
     std::string polled;
-    for (std::string key = pollKey(); !key.empty(); key = pollKey()) polled += key;
+    for (std::string next = pollKey(); !next.empty(); next = pollKey()) polled += next;
     EXPECT_EQ(polled, text.substr(typed - 511));
 }
 

@@ -46,15 +46,7 @@ const char* nameOf(Held held) {
     return "plain";
 }
 
-KeyEvent press(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers) {
-    KeyEvent key;
-    key.keyDown = true;
-    key.virtualKey = virtualKey;
-    key.scanCode = scanCode;
-    key.character = character;
-    key.modifiers = modifiers;
-    return key;
-}
+constexpr auto press = &testing::MemoryConsole::key;
 
 // Runs of scan codes whose extended codes count up from `code`, as the PC
 // BIOS keyboard interface assigns them.

@@ -19,15 +19,6 @@ using platform::KeyEvent;
 using testing::MemoryConsole;
 namespace vk = platform::vk;
 
-KeyEvent plainKey(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0) {
-    KeyEvent key;
-    key.keyDown = true;
-    key.virtualKey = virtualKey;
-    key.scanCode = scanCode;
-    key.character = character;
-    key.modifiers = modifiers;
-    return key;
-}
 
 const KeyEvent Up = MemoryConsole::grayKey(vk::Up, 0x48);
 const KeyEvent Down = MemoryConsole::grayKey(vk::Down, 0x50);
@@ -39,8 +30,8 @@ const KeyEvent Delete = MemoryConsole::grayKey(vk::Delete, 0x53);
 const KeyEvent Insert = MemoryConsole::grayKey(vk::Insert, 0x52);
 const KeyEvent PageUp = MemoryConsole::grayKey(vk::Prior, 0x49);
 const KeyEvent PageDown = MemoryConsole::grayKey(vk::Next, 0x51);
-const KeyEvent F5 = plainKey(0x74, 63, 0);
-const KeyEvent AltX = plainKey('X', 45, 'x', platform::LeftAltPressed);
+const KeyEvent F5 = MemoryConsole::key(0x74, 63, 0);
+const KeyEvent AltX = MemoryConsole::key('X', 45, 'x', platform::LeftAltPressed);
 const KeyEvent Backspace = MemoryConsole::keyForByte(8);
 const KeyEvent Tab = MemoryConsole::keyForByte(9);
 const KeyEvent Esc = MemoryConsole::keyForByte(27);

@@ -105,6 +105,16 @@ KeyEvent MemoryConsole::keyForByte(uint8_t byte) {
     return key;
 }
 
+KeyEvent MemoryConsole::key(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers) {
+    KeyEvent key;
+    key.keyDown = true;
+    key.virtualKey = virtualKey;
+    key.scanCode = scanCode;
+    key.character = character;
+    key.modifiers = modifiers;
+    return key;
+}
+
 KeyEvent MemoryConsole::grayKey(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers) {
     KeyEvent key;
     key.keyDown = true;

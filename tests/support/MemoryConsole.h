@@ -118,6 +118,8 @@ public:
     // Key events of a US keyboard for one byte (press only; modifiers set as
     // the byte needs). Bytes without a key give a character-only event.
     static platform::KeyEvent keyForByte(uint8_t byte);
+    // A key press with the given fields.
+    static platform::KeyEvent key(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0);
     static platform::InputEvent keyDown(const platform::KeyEvent& key);
     static platform::InputEvent keyUp(const platform::KeyEvent& key);
     // A cursor-block key (enhanced, no character), e.g. an arrow by its virtual key and scan code.
