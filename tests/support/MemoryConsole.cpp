@@ -35,29 +35,24 @@ void MemoryConsole::putText(int x, int y, std::string_view text) {
     }
 }
 
+std::string MemoryConsole::rowText(int y) const {
+    std::string line;
+    for (int x = 0; x < width_; ++x) {
+        uint8_t ch = cell(x, y).ch;
+        line += ch == 0 ? ' ' : char(ch);
+    }
+    return line;
+}
+
 std::vector<std::string> MemoryConsole::windowLines() const {
     std::vector<std::string> lines;
-    for (int y = window_.top; y <= window_.bottom; ++y) {
-        std::string line;
-        for (int x = 0; x < width_; ++x) {
-            uint8_t ch = cell(x, y).ch;
-            line += ch == 0 ? ' ' : char(ch);
-        }
-        lines.push_back(line);
-    }
+    for (int y = window_.top; y <= window_.bottom; ++y) lines.push_back(rowText(y));
     return lines;
 }
 
 std::vector<std::string> MemoryConsole::bufferLines() const {
     std::vector<std::string> lines;
-    for (int y = 0; y < height_; ++y) {
-        std::string line;
-        for (int x = 0; x < width_; ++x) {
-            uint8_t ch = cell(x, y).ch;
-            line += ch == 0 ? ' ' : char(ch);
-        }
-        lines.push_back(line);
-    }
+    for (int y = 0; y < height_; ++y) lines.push_back(rowText(y));
     return lines;
 }
 

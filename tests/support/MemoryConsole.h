@@ -161,6 +161,7 @@ private:
     };
     platform::Cell& at(int x, int y) { return cells_[size_t(y) * size_t(width_) + size_t(x)]; }
     void releaseIdleBatch();
+    std::string rowText(int y) const;
 
     int width_;
     int height_;
