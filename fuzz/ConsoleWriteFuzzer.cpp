@@ -134,27 +134,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // when it scrolls; a region the window no longer matches scrolls alone.
         bool regionIsWindow = regionBefore.bottom == screen.windowBottom && regionBefore.top == screen.windowTop;
         int op = input.number(0, 8);
+        bool printed = false;  // a print write happened, or a clear
         switch (op) {
             case 0:
             case 1:
                 console::output::writeRaw(textFrom(input));
                 break;
-            case 2:
-                console::output::printText(textFrom(input), endOf(input.byte()));
-                break;
-            case 3: {
-                float value;
-                uint32_t bits = uint32_t(input.byte()) << 24 | uint32_t(input.byte()) << 16 |
-                                uint32_t(input.byte()) << 8 | input.byte();
-                std::memcpy(&value, &bits, sizeof value);
-                console::output::printNumber(value, endOf(input.byte()));
+            case 2: {
+                std::string text = textFrom(input);
+                PrintEnd end = endOf(input.byte());
+                console::output::printText(text, end);
+                printed = !text.empty() || end != PrintEnd::Stay;
                 break;
             }
-            case 4:
-                console::output::printEnd(endOf(input.byte()));
+            case 3: {
+                uint32_t bits = 0;
+                for (int i = 0; i < 4; ++i) bits = bits << 8 | input.byte();
+                float value;
+                std::memcpy(&value, &bits, sizeof value);
+                console::output::printNumber(value, endOf(input.byte()));
+                printed = true;
                 break;
+            }
+            case 4: {
+                PrintEnd end = endOf(input.byte());
+                console::output::printEnd(end);
+                printed = end != PrintEnd::Stay;
+                break;
+            }
             case 5:
                 console::output::clearScreen();
+                printed = true;
                 // The clear uses the window as the last write read it.
                 cursorInRegion = screen.windowTop == memory.window().top;
                 break;
@@ -195,8 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 check(cursor.x == width - 1 && cursor.y == std::min(region.bottom, bufferHeight - 1),
                       "a deferred line feed waits on the bottom-right cell");
         }
-        // locateCursor may set any column of the window; a print brings it back into the line.
-        bool printed = op >= 2 && op <= 5;
+        // locateCursor may set any column of the window; a print write brings it back into the line.
         if (printed)
             check(screen.printColumn >= 0 && screen.printColumn < screen.printWidth,
                   "the print column stays in a line");
