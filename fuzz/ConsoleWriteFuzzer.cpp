@@ -165,8 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 5:
                 console::output::clearScreen();
                 printed = true;
-                // The clear uses the window as the last write read it.
-                cursorInRegion = screen.windowTop == memory.window().top;
+                // The clear uses the window as the last write read it, and
+                // moves nothing once a window of one row made it no console.
+                cursorInRegion = screen.isConsole && screen.windowTop == memory.window().top;
                 break;
             case 6: {
                 int row = input.number(0, windowHeight + 1);
