@@ -23,10 +23,10 @@ struct Rect {
 };
 
 struct ScreenBufferInfo {
-    Coord size;          // buffer width and height
-    Coord cursor;        // cursor cell in buffer coordinates
+    Coord size;    // buffer width and height
+    Coord cursor;  // cursor cell in buffer coordinates
     uint16_t attribute = 7;
-    Rect window;         // the buffer rows and columns the window shows
+    Rect window;  // the buffer rows and columns the window shows
 };
 
 struct Cell {

@@ -19,7 +19,6 @@ using platform::KeyEvent;
 using testing::MemoryConsole;
 namespace vk = platform::vk;
 
-
 const KeyEvent Up = MemoryConsole::grayKey(vk::Up, 0x48);
 const KeyEvent Down = MemoryConsole::grayKey(vk::Down, 0x50);
 const KeyEvent Left = MemoryConsole::grayKey(vk::Left, 0x4B);

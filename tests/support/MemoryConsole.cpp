@@ -164,7 +164,8 @@ void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
     if (start.x < 0 || start.y < 0 || start.y >= height_ || length < 0 || start.x + length > width_)
         ++outOfBufferCalls_;
     if (start.y < 0 || start.y >= height_) return;
-    for (int x = std::max<int>(start.x, 0); x < std::min(start.x + length, width_); ++x) at(x, start.y) = {' ', attribute};
+    for (int x = std::max<int>(start.x, 0); x < std::min(start.x + length, width_); ++x)
+        at(x, start.y) = {' ', attribute};
 }
 
 bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {

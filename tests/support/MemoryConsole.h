@@ -68,8 +68,8 @@ public:
     size_t stdinRead = 0;
     std::string stdoutBytes;
     // Fault injection.
-    size_t maxWriteChunk = SIZE_MAX;       // a write takes at most this many bytes
-    int failWritesAfter = -1;              // writes fail once this many succeeded (-1 never)
+    size_t maxWriteChunk = SIZE_MAX;  // a write takes at most this many bytes
+    int failWritesAfter = -1;         // writes fail once this many succeeded (-1 never)
     bool failBlockWrites = false;
     bool failCursorInfo = false;
     bool failInputPeek = false;

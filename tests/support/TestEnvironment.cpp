@@ -21,9 +21,7 @@ void resetAllState() {
     game::tableItems() = {};
 }
 
-TestEnvironment::TestEnvironment(MemoryConsole& console) : previous_(platform::install(&console)) {
-    resetAllState();
-}
+TestEnvironment::TestEnvironment(MemoryConsole& console) : previous_(platform::install(&console)) { resetAllState(); }
 
 TestEnvironment::~TestEnvironment() {
     resetAllState();
