@@ -3,6 +3,7 @@
 // changes only inside the print region, a deferred line feed leaves the cursor
 // on the region's bottom-right cell, and a console that is no console gets
 // every byte unchanged on standard output.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -130,9 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!input.empty()) {
         std::vector<std::string> before = memory.bufferLines();
         Rows regionBefore = regionRows();
+        // A print item is two writes, and the first reads the window again:
+        // the second one uses the region at the window's present top.
+        platform::Rect window = memory.window();
+        Rows regionNext{window.top, window.top + screen.viewBottom - 1};
         // Only a region that is the whole window moves the buffer's content up
         // when it scrolls; a region the window no longer matches scrolls alone.
-        bool regionIsWindow = regionBefore.bottom == screen.windowBottom && regionBefore.top == screen.windowTop;
+        bool regionIsWindow = (regionBefore.bottom == screen.windowBottom && regionBefore.top == screen.windowTop) ||
+                              regionNext.bottom == window.bottom;
         int op = input.number(0, 8);
         bool printed = false;  // a print write happened, or a clear
         switch (op) {
@@ -188,8 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         std::vector<std::string> after = memory.bufferLines();
         Rows region = regionRows();
-        int lowest = std::max(regionBefore.bottom, region.bottom);
-        int highest = std::min(regionBefore.top, region.top);
+        int lowest = std::max({regionBefore.bottom, regionNext.bottom, region.bottom});
+        int highest = std::min({regionBefore.top, regionNext.top, region.top});
         for (int y = 0; y < bufferHeight; ++y) {
             bool outside = y > lowest || (!regionIsWindow && y < highest);
             if (outside) check(after[size_t(y)] == before[size_t(y)], "cells outside the print region stay");
