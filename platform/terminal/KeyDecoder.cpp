@@ -12,7 +12,7 @@ namespace quellivax::platform::terminal {
 
 namespace {
 
-constexpr std::array<KeySpec, 23> keySpecs{{
+constexpr std::array<KeyIdentity, 23> keyIdentities{{
     {vk::Up, 0x48, true},     {vk::Down, 0x50, true},   {vk::Left, 0x4B, true},  {vk::Right, 0x4D, true},
     {vk::Home, 0x47, true},   {vk::End, 0x4F, true},    {vk::Prior, 0x49, true}, {vk::Next, 0x51, true},
     {vk::Insert, 0x52, true}, {vk::Delete, 0x53, true}, {vk::F1, 59, false},     {vk::F1 + 1, 60, false},
@@ -121,11 +121,11 @@ void emitByte(KeyDecoder& decoder, uint8_t byte, std::vector<KeyEvent>& out) {
 }
 
 void emitTerminalKey(TerminalKey key, uint32_t modifiers, std::vector<KeyEvent>& out) {
-    KeySpec spec = keySpecOf(key);
+    KeyIdentity identity = keyIdentityOf(key);
     KeyEvent event;
-    event.virtualKey = spec.virtualKey;
-    event.scanCode = spec.scanCode;
-    event.modifiers = modifiers | (spec.enhanced ? EnhancedKey : 0);
+    event.virtualKey = identity.virtualKey;
+    event.scanCode = identity.scanCode;
+    event.modifiers = modifiers | (identity.enhanced ? EnhancedKey : 0);
     if (key == TerminalKey::BackTab) {
         event.character = 9;
         event.modifiers |= ShiftPressed;
@@ -289,7 +289,7 @@ void feedUtf8(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyE
 
 }  // namespace
 
-KeySpec keySpecOf(TerminalKey key) { return keySpecs[size_t(key)]; }
+KeyIdentity keyIdentityOf(TerminalKey key) { return keyIdentities[size_t(key)]; }
 
 bool keyDecoderWaiting(const KeyDecoder& decoder) { return decoder.state != KeyDecoder::State::Ground; }
 

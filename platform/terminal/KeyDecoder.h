@@ -40,12 +40,12 @@ enum class TerminalKey : uint8_t {
 
 // The PC key behind a terminal key: virtual key, set-1 scan code, and whether
 // it sits in the separate cursor and editing block.
-struct KeySpec {
+struct KeyIdentity {
     uint16_t virtualKey;
     uint16_t scanCode;
     bool enhanced;
 };
-KeySpec keySpecOf(TerminalKey key);
+KeyIdentity keyIdentityOf(TerminalKey key);
 
 // How long an ESC waits for the rest of a sequence before it is the Esc key.
 constexpr int64_t EscapeTimeoutMs = 50;
