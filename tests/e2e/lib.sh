@@ -1,14 +1,16 @@
-# Shared steps of the real-terminal scenarios: the game in a private tmux
-# server with an 80x25 pane, screens read by polling with a bounded wait.
-# Usage: . lib.sh <game binary>; every scenario ends with `finish`.
+# Shared steps of the real-terminal scenarios and the fault tests: the game in
+# a private tmux server (its own socket, no user configuration) with an 80x25
+# pane, screens read by polling with a bounded wait.
+# Usage: [SESSION=name] . lib.sh <game binary>; every scenario ends with `finish`.
 set -u
 command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
 GAME=$1
+SESSION=${SESSION:-game}
 WORK=$(mktemp -d)
-SOCKET="quellivax-e2e-$$"
+SOCKET="quellivax-$SESSION-$$"
 FAILED=0
 
-tm() { tmux -L "$SOCKET" "$@"; }
+tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
     tm kill-server 2>/dev/null
@@ -16,8 +18,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
+fail() {
+    echo "FAIL: $*"
+    FAILED=1
+}
+
 # The pane as text: trailing blanks and trailing empty lines dropped.
-screen() { tm capture-pane -p -t game | sed -e 's/[[:space:]]*$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'; }
+screen() { tm capture-pane -p -t "$SESSION" | sed -e 's/[[:space:]]*$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'; }
+
+show_screen() {
+    echo "--- screen:"
+    screen
+    echo "---"
+}
 
 # Waits up to $2 seconds (default 5) until the screen contains the text $1,
 # which may span lines.
@@ -28,9 +41,8 @@ wait_for() {
         if screen | tr '\n' '\r' | grep -qF -- "$wanted"; then return 0; fi
         sleep 0.02
     done
-    echo "FAIL: timed out waiting for: $1"
-    echo "--- screen:"; screen; echo "---"
-    FAILED=1
+    fail "timed out waiting for: $1"
+    show_screen
     return 1
 }
 
@@ -41,9 +53,8 @@ wait_screen() {
         if [ "$(screen)" = "$1" ]; then return 0; fi
         sleep 0.02
     done
-    echo "FAIL: timed out waiting for the screen:"; echo "$1"
-    echo "--- screen:"; screen; echo "---"
-    FAILED=1
+    fail "timed out waiting for the screen:"; echo "$1"
+    show_screen
     return 1
 }
 
@@ -54,9 +65,8 @@ wait_count() {
         if [ "$(screen | grep -cxF -- "$1")" -ge "$2" ]; then return 0; fi
         sleep 0.02
     done
-    echo "FAIL: timed out waiting for $2 lines: $1"
-    echo "--- screen:"; screen; echo "---"
-    FAILED=1
+    fail "timed out waiting for $2 lines: $1"
+    show_screen
     return 1
 }
 
@@ -67,7 +77,8 @@ wait_file() {
         if [ -s "$1" ]; then return 0; fi
         sleep 0.02
     done
-    echo "FAIL: timed out waiting for $1"; FAILED=1; return 1
+    fail "timed out waiting for $1"
+    return 1
 }
 
 expect_screen() {
@@ -75,28 +86,27 @@ expect_screen() {
     if ! wait_for "$(printf '%s\n' "$@" | tail -n 1)"; then return 1; fi
     got=$(screen)
     if [ "$got" != "$expected" ]; then
-        echo "FAIL: screen differs"
+        fail "screen differs"
         echo "--- expected:"; echo "$expected"; echo "--- got:"; echo "$got"; echo "---"
-        FAILED=1
     fi
 }
 
 check() {  # description, then a test command
     what=$1; shift
-    if ! "$@"; then echo "FAIL: $what"; FAILED=1; fi
+    "$@" || fail "$what"
 }
 
 # Starts a shell in the pane, notes the terminal mode, then runs the game in
 # the foreground with its pid in $WORK/pid.
 start_game() {
-    tm new-session -d -s game -x 80 -y 25 "env PS1='$ ' sh"
-    tm send-keys -t game "stty -a > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec \"$GAME\"'" Enter
+    tm new-session -d -s "$SESSION" -x 80 -y 25 "env PS1='$ ' sh"
+    tm send-keys -t "$SESSION" "stty -a > $WORK/before; sh -c 'echo \$\$ > $WORK/pid; exec \"$GAME\"'" Enter
     wait_file "$WORK/pid"
 }
 
 # After the game ended: its exit status and the terminal mode, from the same pane.
 after_game() {
-    tm send-keys -t game "echo \$? > $WORK/status; stty -a > $WORK/after" Enter
+    tm send-keys -t "$SESSION" "echo \$? > $WORK/status; stty -a > $WORK/after" Enter
     wait_file "$WORK/after"
     sleep 0.1
     check "the terminal mode from before is back" cmp -s "$WORK/before" "$WORK/after"

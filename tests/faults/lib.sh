@@ -1,65 +1,11 @@
-# Shared steps of the fault tests: the real binary in a private tmux server
-# (its own socket, no user configuration) with an 80x25 pane, every wait
-# bounded, and the terminal mode compared before and after the game.
+# The fault tests' own steps, on top of the shared real-terminal steps of
+# ../e2e/lib.sh: commands run in the pane around the game, the terminal mode
+# noted before it, waits for the process to end, typed lines and breakdowns.
 # Usage: . lib.sh <game binary>; every test ends with `finish`.
-set -u
-GAME=$1
-WORK=$(mktemp -d)
-SOCKET="quellivax-faults-$$"
-FAILED=0
-
-tm() { tmux -L "$SOCKET" -f /dev/null "$@"; }
-
-cleanup() {
-    tm kill-server 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    FAILED=1
-}
-
-check() {  # description, then a test command
-    what=$1
-    shift
-    "$@" || fail "$what"
-}
+SESSION=fault
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# The pane as text, trailing blanks and trailing empty lines dropped.
-screen() { tm capture-pane -p -t fault | sed -e 's/[[:space:]]*$//' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'; }
-
-show_screen() {
-    echo "--- screen:"
-    screen
-    echo "---"
-}
-
-# Waits up to $2 seconds (default 5) until the screen contains the line part $1.
-wait_for() {
-    local limit=$(($(now_ms) + ${2:-5} * 1000))
-    while [ "$(now_ms)" -lt "$limit" ]; do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for: $1"
-    show_screen
-    return 1
-}
-
-# Waits up to $2 seconds (default 5) until the file $1 is not empty.
-wait_file() {
-    local limit=$(($(now_ms) + ${2:-5} * 1000))
-    while [ "$(now_ms)" -lt "$limit" ]; do
-        [ -s "$1" ] && return 0
-        sleep 0.05
-    done
-    fail "timed out waiting for $1"
-    return 1
-}
 
 # Waits up to $1 seconds (default 5) until the pane's terminal has left the
 # mode noted before the game: the game has put it in its own.
@@ -135,10 +81,4 @@ run_until_breakdown() {
     wait_for "ENTER S TO START OR Q TO QUIT." || return 1
     type_lines s
     wait_for "ENTER R TO REPLACE BROKEN PART" "${1:-90}"
-}
-
-finish() {
-    if [ "$FAILED" -ne 0 ]; then exit 1; fi
-    echo "ok"
-    exit 0
 }
