@@ -124,14 +124,20 @@ void installHandler(int signalNumber, void (*handler)(int), int flags) {
     sigaction(signalNumber, &action, nullptr);
 }
 
+// The signal's default action, unblocked for the calling thread, so that
+// raising it now takes effect. Async-signal-safe.
+void restoreDefaultAction(int signalNumber) {
+    installHandler(signalNumber, SIG_DFL, 0);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void onSuspend(int) {
     int saved = errno;
     giveTerminalBack();
-    installHandler(SIGTSTP, SIG_DFL, 0);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    restoreDefaultAction(SIGTSTP);
     raise(SIGTSTP);
     // Running again.
     installHandler(SIGTSTP, onSuspend, SA_RESTART);
@@ -163,11 +169,7 @@ void* closeRequestThread(void*) {
         // then the signal's own default action.
         frameWrite.lock();
         giveTerminalBack();
-        installHandler(byte, SIG_DFL, 0);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, byte);
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        restoreDefaultAction(byte);
         kill(getpid(), byte);
         raise(byte);
     }
