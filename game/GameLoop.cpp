@@ -27,17 +27,6 @@ constexpr float LowestSpeed = 1;
 constexpr float HighestSpeed = 5;
 constexpr int TickPauseSteps = 2000;
 
-// An answer that is not empty. At the end of redirected input every answer
-// would be empty: the game ends there instead of asking without end.
-std::string nonEmptyAnswer(GameState& state) {
-    std::string answer = inputLine();
-    while (answer.empty()) {
-        if (console::input::inputStreamEnded()) endGame(state);
-        answer = inputLine();
-    }
-    return answer;
-}
-
 void requestSpeed(GameState& state) {
     do {
         printText("INPUT SPEED (1-5)", PrintEnd::NewLine);
@@ -100,6 +89,15 @@ void runFactory(GameState& state) {
 }
 
 }  // namespace
+
+std::string nonEmptyAnswer(GameState& state) {
+    std::string answer = inputLine();
+    while (answer.empty()) {
+        if (console::input::inputStreamEnded()) endGame(state);
+        answer = inputLine();
+    }
+    return answer;
+}
 
 void countPause(int steps) {
     // Volatile, so that the compiler keeps the empty loop.

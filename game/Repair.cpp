@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/input/LineInput.h"
 #include "console/output/Output.h"
 #include "game/GameLoop.h"
 #include "game/StatusScreen.h"
@@ -43,11 +42,8 @@ bool wearStep(GameState& state, int robot) {
 void repairFactory(GameState& state) {
     showStatusScreen(state);
     console::output::printText("ENTER R TO REPLACE BROKEN PART", PrintEnd::NewLine);
-    std::string answer = console::input::inputLine();
-    while (answer.empty()) {
-        if (console::input::inputStreamEnded()) endGame(state);
-        answer = console::input::inputLine();
-    }
+    // Any answer that is not empty confirms the repair.
+    nonEmptyAnswer(state);
     state.cookies = gameNumber(double(state.cookies) - double(brokenPartOf(state).cost));
 
     const std::string_view banner = state.repairBanner;
