@@ -6,7 +6,7 @@
 
 #include "console/input/Keyboard.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/terminal/KeyDecoder.h"
+#include "platform/vt/KeyDecoder.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using quellivax::fuzz::check;
 using quellivax::platform::KeyEvent;
-namespace terminal = quellivax::platform::terminal;
+namespace vt = quellivax::platform::vt;
 
 struct TimedByte {
     uint8_t byte;
@@ -37,18 +37,18 @@ bool sameEvents(const std::vector<KeyEvent>& a, const std::vector<KeyEvent>& b) 
 // decoder right after it and again when it looks before the second read.
 // At the end it settles once the last sequence has surely timed out.
 std::vector<KeyEvent> decode(const std::vector<TimedByte>& bytes, size_t cut) {
-    terminal::KeyDecoder decoder;
+    vt::KeyDecoder decoder;
     std::vector<KeyEvent> events;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i == cut && i > 0) {
-            terminal::settleKeyDecoder(decoder, bytes[i - 1].atMs, events);
-            terminal::settleKeyDecoder(decoder, bytes[i].atMs, events);
+            vt::settleKeyDecoder(decoder, bytes[i - 1].atMs, events);
+            vt::settleKeyDecoder(decoder, bytes[i].atMs, events);
         }
-        terminal::feedKeyByte(decoder, bytes[i].byte, bytes[i].atMs, events);
+        vt::feedKeyByte(decoder, bytes[i].byte, bytes[i].atMs, events);
     }
     int64_t end = bytes.empty() ? 0 : bytes.back().atMs;
-    terminal::settleKeyDecoder(decoder, end + terminal::EscapeTimeoutMs, events);
-    check(!terminal::keyDecoderWaiting(decoder), "after the timeout the decoder waits for nothing");
+    vt::settleKeyDecoder(decoder, end + vt::EscapeTimeoutMs, events);
+    check(!vt::keyDecoderWaiting(decoder), "after the timeout the decoder waits for nothing");
     return events;
 }
 

@@ -25,14 +25,26 @@
 #include <string>
 
 #include "platform/Native.h"
-#include "platform/UsKeyboard.h"
-#include "platform/terminal/Cp437.h"
-#include "platform/terminal/KeyDecoder.h"
-#include "platform/terminal/Renderer.h"
+#include "platform/vt/Cp437.h"
+#include "platform/vt/KeyDecoder.h"
+#include "platform/vt/Renderer.h"
+#include "platform/vt/UsKeyboard.h"
 
 namespace quellivax::platform::terminal {
 
 namespace {
+
+using vt::appendGlyphUtf8;
+using vt::cellAt;
+using vt::DefaultAttribute;
+using vt::feedKeyByte;
+using vt::Grid;
+using vt::KeyDecoder;
+using vt::renderFrame;
+using vt::renderGoodbye;
+using vt::resizeGrid;
+using vt::settleKeyDecoder;
+using vt::TerminalView;
 
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
@@ -312,7 +324,7 @@ public:
         }
     }
 
-    uint32_t virtualKeyToChar(uint16_t virtualKey) override { return usBaseChar(virtualKey); }
+    uint32_t virtualKeyToChar(uint16_t virtualKey) override { return vt::usBaseChar(virtualKey); }
 
     bool performanceFrequency(int64_t& countsPerSecond) override {
         countsPerSecond = 1000000000;

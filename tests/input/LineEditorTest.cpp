@@ -8,7 +8,7 @@
 
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "platform/UsKeyboard.h"
+#include "platform/vt/UsKeyboard.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::console::input {

@@ -6,7 +6,7 @@
 
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "platform/UsKeyboard.h"
+#include "platform/vt/UsKeyboard.h"
 
 namespace quellivax::testing::scenarios {
 
@@ -24,7 +24,7 @@ struct Keys {
 
     Keys& type(std::string_view text) {
         for (char c : text)
-            if (std::optional<KeyEvent> key = platform::usKeyForByte(uint8_t(c))) events.push_back(*key);
+            if (std::optional<KeyEvent> key = platform::vt::usKeyForByte(uint8_t(c))) events.push_back(*key);
         return *this;
     }
     Keys& gray(uint16_t virtualKey, uint16_t scanCode) {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/UsKeyboard.h"
+#include "platform/vt/UsKeyboard.h"
 
 namespace quellivax::testing {
 
@@ -93,7 +93,7 @@ InputEvent MemoryConsole::keyUp(const KeyEvent& key) {
 }
 
 KeyEvent MemoryConsole::keyForByte(uint8_t byte) {
-    if (std::optional<KeyEvent> key = platform::usKeyForByte(byte)) return *key;
+    if (std::optional<KeyEvent> key = platform::vt::usKeyForByte(byte)) return *key;
     KeyEvent key;
     key.keyDown = true;
     key.character = byte;
@@ -276,7 +276,7 @@ void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool ins
     }
 }
 
-uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::usBaseChar(virtualKey); }
+uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::vt::usBaseChar(virtualKey); }
 
 // --- time
 

@@ -23,15 +23,18 @@
 
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
-#include "platform/terminal/Cp437.h"
 #include "platform/terminal/TerminalPlatform.h"
+#include "platform/vt/Cp437.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/terminal/VtEmulator.h"
+#include "tests/vt/VtEmulator.h"
 
 namespace quellivax::platform::terminal {
 namespace {
 
 using console::output::PrintEnd;
+using vt::cp437Glyph;
+using vt::utf8;
+using vt::VtEmulator;
 
 struct PseudoTerminal {
     int master = -1;

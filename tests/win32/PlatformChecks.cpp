@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/UsKeyboard.h"
+#include "platform/vt/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/win32/Checks.h"
@@ -154,7 +154,7 @@ void checkInput(Checks& checks, Platform& real) {
     for (uint16_t virtualKey : {uint16_t('A'), uint16_t('Q'), uint16_t('Z'), uint16_t('0'), uint16_t('7'),
                                 platform::vk::Space, platform::vk::Return, platform::vk::Tab, platform::vk::Back,
                                 platform::vk::Escape, platform::vk::Left, platform::vk::Delete, platform::vk::F1})
-        checks.expect(real.virtualKeyToChar(virtualKey) == platform::usBaseChar(virtualKey),
+        checks.expect(real.virtualKeyToChar(virtualKey) == platform::vt::usBaseChar(virtualKey),
                       "base character of virtual key " + std::to_string(virtualKey));
 }
 

@@ -9,7 +9,7 @@
 #include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "platform/UsKeyboard.h"
+#include "platform/vt/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/win32/Checks.h"
@@ -30,7 +30,7 @@ DWORD pendingEvents() {
 std::vector<platform::KeyEvent> typed(const std::string& text) {
     std::vector<platform::KeyEvent> keys;
     for (char c : text)
-        if (std::optional<platform::KeyEvent> key = platform::usKeyForByte(uint8_t(c))) keys.push_back(*key);
+        if (std::optional<platform::KeyEvent> key = platform::vt::usKeyForByte(uint8_t(c))) keys.push_back(*key);
     return keys;
 }
 

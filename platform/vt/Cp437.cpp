@@ -1,9 +1,9 @@
 // The code page 437 glyph table.
-#include "platform/terminal/Cp437.h"
+#include "platform/vt/Cp437.h"
 
 #include <array>
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint) {
     return std::nullopt;
 }
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 // The glyph shown for a byte: 0 a blank, 1..31 and 127 their symbols,
 // 128..255 the letters and box characters. Never a control character.
@@ -19,4 +19,4 @@ std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint);
 // Appends a code point in UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

@@ -1,9 +1,9 @@
 // The US PC keyboard layout tables.
-#include "platform/UsKeyboard.h"
+#include "platform/vt/UsKeyboard.h"
 
 #include <array>
 
-namespace quellivax::platform {
+namespace quellivax::platform::vt {
 
 namespace {
 
@@ -126,4 +126,4 @@ std::optional<KeyEvent> usKeyForByte(uint8_t byte) {
     return std::nullopt;
 }
 
-}  // namespace quellivax::platform
+}  // namespace quellivax::platform::vt

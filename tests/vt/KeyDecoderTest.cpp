@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/input/Keyboard.h"
-#include "platform/terminal/KeyDecoder.h"
+#include "platform/vt/KeyDecoder.h"
 #include "tests/support/TestEnvironment.h"
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 namespace {
 
 using console::input::extendedKey;
@@ -418,4 +418,4 @@ TEST_F(KeyDecoderTest, RandomBytesGiveWholeKeysAndLeaveTheDecoderReady) {
 }
 
 }  // namespace
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

@@ -1,12 +1,12 @@
 // The test's VT emulator.
-#include "tests/terminal/VtEmulator.h"
+#include "tests/vt/VtEmulator.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/terminal/Cp437.h"
+#include "platform/vt/Cp437.h"
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 std::string utf8(char32_t c) {
     std::string out;
@@ -225,4 +225,4 @@ std::string VtEmulator::screen(char32_t mark) const {
     return text;
 }
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 class VtEmulator {
 public:
@@ -61,4 +61,4 @@ private:
 // A code point in UTF-8.
 std::string utf8(char32_t c);
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

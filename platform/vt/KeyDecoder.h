@@ -9,7 +9,7 @@
 
 #include "platform/Platform.h"
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 // The keys that terminals report with escape sequences.
 enum class TerminalKey : uint8_t {
@@ -69,4 +69,4 @@ void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>&
 // True while bytes wait for the rest of a sequence.
 bool keyDecoderWaiting(const KeyDecoder& decoder);
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

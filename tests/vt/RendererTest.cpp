@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "platform/terminal/Cp437.h"
-#include "platform/terminal/Renderer.h"
-#include "tests/terminal/VtEmulator.h"
+#include "platform/vt/Cp437.h"
+#include "platform/vt/Renderer.h"
+#include "tests/vt/VtEmulator.h"
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 namespace {
 
 void putText(Grid& grid, int x, int y, std::string_view text, uint16_t attribute = DefaultAttribute) {
@@ -197,4 +197,4 @@ TEST(Renderer, GoodbyeLeavesTheCursorOnTheLineAfterTheLastUsedLine) {
 }
 
 }  // namespace
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

@@ -1,14 +1,14 @@
 // The terminal key decoder and its sequence tables (xterm and compatibles,
 // tmux and screen, rxvt, the Linux console).
-#include "platform/terminal/KeyDecoder.h"
+#include "platform/vt/KeyDecoder.h"
 
 #include <array>
 #include <optional>
 
-#include "platform/UsKeyboard.h"
-#include "platform/terminal/Cp437.h"
+#include "platform/vt/Cp437.h"
+#include "platform/vt/UsKeyboard.h"
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 namespace {
 
@@ -390,4 +390,4 @@ void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<K
     }
 }
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

@@ -1,29 +1,13 @@
-// The cell grid the terminal platform keeps, and the renderer that brings a
-// terminal from what it shows to the grid with few bytes.
+// The renderer that brings a terminal from what it shows to the grid with few bytes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/vt/Grid.h"
 
-namespace quellivax::platform::terminal {
-
-constexpr uint16_t DefaultAttribute = 7;
-
-struct Grid {
-    int width = 0;
-    int height = 0;
-    std::vector<Cell> cells;  // row by row
-    Coord cursor;
-    bool cursorVisible = true;
-};
-
-// A blank grid of the given size, cursor at the top-left cell.
-void resizeGrid(Grid& grid, int width, int height);
-Cell& cellAt(Grid& grid, int x, int y);
-const Cell& cellAt(const Grid& grid, int x, int y);
+namespace quellivax::platform::vt {
 
 // What the terminal is known to show.
 struct TerminalView {
@@ -40,4 +24,4 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out);
 // shown, on the line after the last line in use.
 void renderGoodbye(const Grid& shown, std::string& out);
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt

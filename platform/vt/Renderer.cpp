@@ -11,13 +11,13 @@
 //   SGR     ESC [ 0 ; ... m     colours of a cell attribute; ESC [ 0 m the default rendition
 //   DECTCEM ESC [ ? 25 h / l    show / hide the cursor
 // Cells are sent as code page 437 glyphs in UTF-8, so no cell byte is a control byte.
-#include "platform/terminal/Renderer.h"
+#include "platform/vt/Renderer.h"
 
 #include <algorithm>
 
-#include "platform/terminal/Cp437.h"
+#include "platform/vt/Cp437.h"
 
-namespace quellivax::platform::terminal {
+namespace quellivax::platform::vt {
 
 namespace {
 
@@ -160,17 +160,6 @@ void renderRow(const Grid& target, TerminalView& view, int y, Pen& pen, std::str
 
 }  // namespace
 
-void resizeGrid(Grid& grid, int width, int height) {
-    grid.width = width;
-    grid.height = height;
-    grid.cells.assign(size_t(width) * size_t(height), Cell{' ', DefaultAttribute});
-    grid.cursor = {};
-}
-
-Cell& cellAt(Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)]; }
-
-const Cell& cellAt(const Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)]; }
-
 void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     Pen pen;
     bool sameSize = view.shown.width == target.width && view.shown.height == target.height;
@@ -217,4 +206,4 @@ void renderGoodbye(const Grid& shown, std::string& out) {
     }
 }
 
-}  // namespace quellivax::platform::terminal
+}  // namespace quellivax::platform::vt
