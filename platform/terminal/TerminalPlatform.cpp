@@ -26,6 +26,7 @@
 
 #include "platform/Native.h"
 #include "platform/vt/Cp437.h"
+#include "platform/vt/GridScreen.h"
 #include "platform/vt/KeyDecoder.h"
 #include "platform/vt/Renderer.h"
 #include "platform/vt/UsKeyboard.h"
@@ -35,24 +36,16 @@ namespace quellivax::platform::terminal {
 namespace {
 
 using vt::appendGlyphUtf8;
-using vt::cellAt;
-using vt::DefaultAttribute;
 using vt::feedKeyByte;
-using vt::Grid;
+using vt::GridScreen;
 using vt::KeyDecoder;
-using vt::renderFrame;
 using vt::renderGoodbye;
-using vt::resizeGrid;
 using vt::settleKeyDecoder;
 using vt::TerminalView;
 
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
 constexpr int MaxRows = 1024;
-// A grid of one row or column would look like no console at all to the output
-// layer, which then never draws again; such a terminal shows a corner of a
-// 2x2 grid instead.
-constexpr int MinCells = 2;
 
 int64_t monotonicNs() {
     timespec now{};
@@ -202,9 +195,7 @@ public:
         if (options_.processWide) installProcessHandlers();
         if (inputTty_) enterRawMode();
         if (outputTty_) {
-            terminalColumns_ = columns;
-            terminalRows_ = rows;
-            resizeGrid(grid_, std::max(columns, MinCells), std::max(rows, MinCells));
+            screen_.resize(columns, rows);
             // The initial clear.
             flush();
         }
@@ -223,60 +214,36 @@ public:
     bool screenBufferInfo(ScreenBufferInfo& info) override {
         if (!outputTty_) return false;
         pickUpResize();
-        info.size = {int16_t(grid_.width), int16_t(grid_.height)};
-        info.cursor = grid_.cursor;
-        info.attribute = DefaultAttribute;
-        info.window = {0, 0, int16_t(grid_.width - 1), int16_t(grid_.height - 1)};
+        screen_.screenBufferInfo(info);
         return true;
     }
 
     void fillRow(Coord start, int length, uint16_t attribute) override {
-        if (!outputTty_ || start.y < 0 || start.y >= grid_.height) return;
-        int from = std::max<int>(start.x, 0);
-        int to = std::min<int>(start.x + length, grid_.width);
-        for (int x = from; x < to; ++x) cellAt(grid_, x, start.y) = Cell{' ', attribute};
+        if (outputTty_) screen_.fillRow(start, length, attribute);
     }
 
     bool writeRow(Coord start, const Cell* cells, int count) override {
         if (!outputTty_) return false;
-        if (start.y < 0 || start.y >= grid_.height) return true;
-        for (int i = 0; i < count; ++i) {
-            int x = start.x + i;
-            if (x >= 0 && x < grid_.width) cellAt(grid_, x, start.y) = cells[i];
-        }
+        screen_.writeRow(start, cells, count);
         return true;
     }
 
     void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
-        if (!outputTty_) return;
-        int left = std::max<int>(source.left, 0), right = std::min<int>(source.right, grid_.width - 1);
-        int top = std::max<int>(source.top, 0), bottom = std::min<int>(source.bottom, grid_.height - 1);
-        if (left > right || top > bottom) return;
-        int shift = destinationTop - source.top;
-        Grid moved = grid_;
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) cellAt(grid_, x, y) = Cell{' ', fillAttribute};
-        for (int y = top; y <= bottom; ++y) {
-            int to = y + shift;
-            if (to < 0 || to >= grid_.height) continue;
-            for (int x = left; x <= right; ++x) cellAt(grid_, x, to) = cellAt(moved, x, y);
-        }
+        if (outputTty_) screen_.scrollRect(source, destinationTop, fillAttribute);
     }
 
     void setCursorPosition(Coord position) override {
-        if (!outputTty_) return;
-        grid_.cursor = {int16_t(std::clamp<int>(position.x, 0, grid_.width - 1)),
-                        int16_t(std::clamp<int>(position.y, 0, grid_.height - 1))};
+        if (outputTty_) screen_.setCursorPosition(position);
     }
 
     bool cursorVisible(bool& visible) override {
         if (!outputTty_) return false;
-        visible = grid_.cursorVisible;
+        visible = screen_.cursorVisible();
         return true;
     }
 
     void setCursorVisible(bool visible) override {
-        if (outputTty_) grid_.cursorVisible = visible;
+        if (outputTty_) screen_.setCursorVisible(visible);
     }
 
     // The window is the whole terminal; there is nothing to move.
@@ -438,7 +405,7 @@ private:
         if (!options_.processWide) {
             // Without a handler of ours, ask every time.
             int columns = 0, rows = 0;
-            if (querySize(columns, rows) && (columns != terminalColumns_ || rows != terminalRows_))
+            if (querySize(columns, rows) && (columns != screen_.columns() || rows != screen_.rows()))
                 applySize(columns, rows);
             return;
         }
@@ -448,18 +415,8 @@ private:
         view_.valid = false;
     }
 
-    // Keeps what fits, from the top-left cell.
-    void applySize(int terminalColumns, int terminalRows) {
-        terminalColumns_ = terminalColumns;
-        terminalRows_ = terminalRows;
-        int columns = std::max(terminalColumns, MinCells), rows = std::max(terminalRows, MinCells);
-        Grid old = grid_;
-        resizeGrid(grid_, columns, rows);
-        for (int y = 0; y < std::min(rows, old.height); ++y)
-            for (int x = 0; x < std::min(columns, old.width); ++x) cellAt(grid_, x, y) = cellAt(old, x, y);
-        grid_.cursor = {int16_t(std::min<int>(old.cursor.x, columns - 1)),
-                        int16_t(std::min<int>(old.cursor.y, rows - 1))};
-        grid_.cursorVisible = old.cursorVisible;
+    void applySize(int columns, int rows) {
+        screen_.resize(columns, rows);
         view_.valid = false;
     }
 
@@ -469,11 +426,7 @@ private:
         pickUpResize();
         if (restoreState.continued.exchange(false)) view_.valid = false;
         frame_.clear();
-        if (terminalColumns_ < grid_.width || terminalRows_ < grid_.height) {
-            renderFrame(visiblePart(), view_, frame_);
-        } else {
-            renderFrame(grid_, view_, frame_);
-        }
+        screen_.renderFrame(view_, frame_);
         if (bell_) frame_ += '\a';
         bell_ = false;
         // Nothing to send is the common case: the editor looks every 25 ms.
@@ -486,17 +439,6 @@ private:
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         updateGoodbye();
-    }
-
-    Grid visiblePart() const {
-        Grid part;
-        resizeGrid(part, std::min(terminalColumns_, grid_.width), std::min(terminalRows_, grid_.height));
-        for (int y = 0; y < part.height; ++y)
-            for (int x = 0; x < part.width; ++x) cellAt(part, x, y) = cellAt(grid_, x, y);
-        part.cursor = {int16_t(std::min<int>(grid_.cursor.x, part.width - 1)),
-                       int16_t(std::min<int>(grid_.cursor.y, part.height - 1))};
-        part.cursorVisible = grid_.cursorVisible;
-        return part;
     }
 
     void updateGoodbye() {
@@ -576,9 +518,7 @@ private:
     bool inputClosed_ = false;
     bool haveMode_ = false;
     termios original_{};
-    int terminalColumns_ = 0;
-    int terminalRows_ = 0;
-    Grid grid_;
+    GridScreen screen_;
     TerminalView view_;
     std::string frame_;
     bool bell_ = false;

@@ -1,0 +1,121 @@
+// The seam's output calls over the cell grid, and its frames.
+#include "platform/vt/GridScreen.h"
+
+#include <algorithm>
+
+namespace quellivax::platform::vt {
+
+namespace {
+
+// Copies the cells the two grids share, at their places.
+void copyCommon(const Grid& from, Grid& to) {
+    int width = std::min(from.width, to.width);
+    for (int y = 0; y < std::min(from.height, to.height); ++y)
+        std::copy_n(&cellAt(from, 0, y), width, &cellAt(to, 0, y));
+}
+
+}  // namespace
+
+void GridScreen::resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    int width = std::max(columns, MinCells);
+    int height = std::max(rows, MinCells);
+    if (width == grid_.width && height == grid_.height) return;
+    // What the grid shows now joins what larger sizes showed before.
+    if (grid_.width > kept_.width || grid_.height > kept_.height) {
+        Grid larger;
+        resizeGrid(larger, std::max(grid_.width, kept_.width), std::max(grid_.height, kept_.height));
+        copyCommon(kept_, larger);
+        kept_ = std::move(larger);
+    }
+    copyCommon(grid_, kept_);
+    bool visible = grid_.cursorVisible;
+    resizeGrid(grid_, width, height);
+    copyCommon(kept_, grid_);
+    grid_.cursorVisible = visible;
+    setCursorPosition(cursorSet_);
+}
+
+void GridScreen::screenBufferInfo(ScreenBufferInfo& info) const {
+    info.size = {int16_t(grid_.width), int16_t(grid_.height)};
+    info.cursor = grid_.cursor;
+    info.attribute = DefaultAttribute;
+    info.window = {0, 0, int16_t(grid_.width - 1), int16_t(grid_.height - 1)};
+}
+
+void GridScreen::fillRow(Coord start, int length, uint16_t attribute) {
+    if (start.y < 0 || start.y >= grid_.height) return;
+    int from = std::max<int>(start.x, 0);
+    int to = std::min<int>(start.x + length, grid_.width);
+    if (from >= to) return;
+    std::fill(&cellAt(grid_, from, start.y), &cellAt(grid_, from, start.y) + (to - from), Cell{' ', attribute});
+    markRowsChanged(grid_, start.y, start.y);
+}
+
+void GridScreen::writeRow(Coord start, const Cell* cells, int count) {
+    if (start.y < 0 || start.y >= grid_.height) return;
+    int from = std::max<int>(start.x, 0);
+    int to = std::min<int>(start.x + count, grid_.width);
+    if (from >= to) return;
+    std::copy(cells + (from - start.x), cells + (to - start.x), &cellAt(grid_, from, start.y));
+    markRowsChanged(grid_, start.y, start.y);
+}
+
+void GridScreen::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
+    int left = std::max<int>(source.left, 0), right = std::min<int>(source.right, grid_.width - 1);
+    int top = std::max<int>(source.top, 0), bottom = std::min<int>(source.bottom, grid_.height - 1);
+    if (left > right || top > bottom) return;
+    int shift = destinationTop - source.top;
+    int width = right - left + 1;
+    std::vector<Cell> moved;
+    moved.reserve(size_t(width) * size_t(bottom - top + 1));
+    for (int y = top; y <= bottom; ++y) {
+        Cell* row = &cellAt(grid_, left, y);
+        moved.insert(moved.end(), row, row + width);
+        std::fill(row, row + width, Cell{' ', fillAttribute});
+    }
+    for (int y = top; y <= bottom; ++y) {
+        int to = y + shift;
+        if (to < 0 || to >= grid_.height) continue;
+        std::copy_n(moved.begin() + ptrdiff_t(y - top) * width, width, &cellAt(grid_, left, to));
+    }
+    markRowsChanged(grid_, std::min(top, top + shift), std::max(bottom, bottom + shift));
+}
+
+void GridScreen::setCursorPosition(Coord position) {
+    cursorSet_ = position;
+    grid_.cursor = {int16_t(std::clamp<int>(position.x, 0, grid_.width - 1)),
+                    int16_t(std::clamp<int>(position.y, 0, grid_.height - 1))};
+}
+
+bool GridScreen::shownBy(const TerminalView& view) const {
+    if (!view.valid || rowsChanged(grid_)) return false;
+    int width = std::min(columns_, grid_.width), height = std::min(rows_, grid_.height);
+    if (view.shown.width != width || view.shown.height != height) return false;
+    return view.shown.cursorVisible == grid_.cursorVisible &&
+           view.shown.cursor.x == std::min<int>(grid_.cursor.x, width - 1) &&
+           view.shown.cursor.y == std::min<int>(grid_.cursor.y, height - 1);
+}
+
+Grid GridScreen::visiblePart() const {
+    Grid part;
+    resizeGrid(part, std::min(columns_, grid_.width), std::min(rows_, grid_.height));
+    copyCommon(grid_, part);
+    part.cursor = {int16_t(std::min<int>(grid_.cursor.x, part.width - 1)),
+                   int16_t(std::min<int>(grid_.cursor.y, part.height - 1))};
+    part.cursorVisible = grid_.cursorVisible;
+    return part;
+}
+
+void GridScreen::renderFrame(TerminalView& view, std::string& out) {
+    if (shownBy(view)) return;
+    if (columns_ < grid_.width || rows_ < grid_.height) {
+        vt::renderFrame(visiblePart(), view, out);
+    } else {
+        vt::renderFrame(grid_, view, out);
+    }
+    clearRowsChanged(grid_);
+}
+
+}  // namespace quellivax::platform::vt

@@ -1,0 +1,122 @@
+// The seam's output calls over the grid: clipping, scrolling, the rows a frame
+// must look at, and a screen that shrinks and grows back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/vt/GridScreen.h"
+#include "tests/vt/VtEmulator.h"
+
+namespace quellivax::platform::vt {
+namespace {
+
+void put(GridScreen& screen, int x, int y, std::string_view text) {
+    std::vector<Cell> cells;
+    for (char c : text) cells.push_back({uint8_t(c), DefaultAttribute});
+    screen.writeRow({int16_t(x), int16_t(y)}, cells.data(), int(cells.size()));
+}
+
+std::string row(const Grid& grid, int y) {
+    std::string text;
+    for (int x = 0; x < grid.width; ++x) text += char(cellAt(grid, x, y).ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    put(screen, 0, 9, "MINUTES LEFT:  60");
+    put(screen, 0, 10, "INPUT SPEED (1-5)");
+    put(screen, 0, 11, "? ");
+    put(screen, 70, 0, "RIGHT EDGE");
+    screen.setCursorPosition({2, 11});
+
+    screen.resize(60, 10);
+    ScreenBufferInfo info;
+    screen.screenBufferInfo(info);
+    EXPECT_EQ(info.size.x, 60);
+    EXPECT_EQ(info.size.y, 10);
+    EXPECT_EQ(info.window.bottom, 9);
+    EXPECT_EQ(info.cursor.x, 2);
+    EXPECT_EQ(info.cursor.y, 9) << "the cursor is shown inside the smaller grid";
+    EXPECT_EQ(row(screen.grid(), 9), "MINUTES LEFT:  60");
+    // What is written meanwhile stays where it was written.
+    put(screen, 0, 0, "X");
+
+    screen.resize(80, 25);
+    const Grid& grid = screen.grid();
+    EXPECT_EQ(row(grid, 0), "X" + std::string(69, ' ') + "RIGHT EDGE");
+    EXPECT_EQ(row(grid, 10), "INPUT SPEED (1-5)");
+    EXPECT_EQ(row(grid, 11), "?");
+    EXPECT_EQ(grid.cursor.x, 2);
+    EXPECT_EQ(grid.cursor.y, 11) << "the cursor comes back to where it was placed";
+}
+
+TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
+    GridScreen screen;
+    screen.resize(10, 4);
+    TerminalView view;
+    std::string out;
+    screen.renderFrame(view, out);
+    EXPECT_TRUE(screen.shownBy(view));
+
+    put(screen, -3, 1, "abcde");  // the part left of the grid is cut off
+    put(screen, 8, 2, "xyz");     // and the part right of it
+    put(screen, 0, 7, "below");
+    screen.fillRow({0, -1}, 10, 7);
+    EXPECT_EQ(row(screen.grid(), 1), "de");
+    EXPECT_EQ(row(screen.grid(), 2), "        xy");
+    EXPECT_EQ(screen.grid().changedFirst, 1);
+    EXPECT_EQ(screen.grid().changedLast, 2);
+    EXPECT_FALSE(screen.shownBy(view));
+
+    out.clear();
+    screen.renderFrame(view, out);
+    EXPECT_FALSE(out.empty());
+    EXPECT_TRUE(screen.shownBy(view));
+    out.clear();
+    screen.renderFrame(view, out);
+    EXPECT_EQ(out, "") << "an unchanged grid sends nothing";
+}
+
+TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
+    GridScreen screen;
+    screen.resize(4, 5);
+    for (int y = 0; y < 5; ++y) put(screen, 0, int16_t(y), std::string(4, char('a' + y)));
+    TerminalView view;
+    std::string out;
+    screen.renderFrame(view, out);
+    // Rows 2..4 up to row 0; the uncovered rows become blanks.
+    screen.scrollRect({0, 2, 3, 4}, 0, 7);
+    const Grid& grid = screen.grid();
+    EXPECT_EQ(row(grid, 0), "cccc");
+    EXPECT_EQ(row(grid, 2), "eeee");
+    EXPECT_EQ(row(grid, 3), "");
+    EXPECT_EQ(row(grid, 4), "");
+    EXPECT_EQ(grid.changedFirst, 0);
+    EXPECT_EQ(grid.changedLast, 4);
+}
+
+TEST(GridScreen, AOneCellTerminalShowsTheCornerOfATwoByTwoGrid) {
+    GridScreen screen;
+    screen.resize(1, 1);
+    ScreenBufferInfo info;
+    screen.screenBufferInfo(info);
+    EXPECT_EQ(info.size.x, 2);
+    EXPECT_EQ(info.size.y, 2);
+    put(screen, 0, 0, "AB");
+    put(screen, 0, 1, "CD");
+    screen.setCursorPosition({1, 1});
+    TerminalView view;
+    std::string out;
+    screen.renderFrame(view, out);
+    VtEmulator vt(1, 1);
+    vt.feed(out);
+    EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+    EXPECT_EQ(vt.screen(), "A\n");
+    EXPECT_EQ(vt.cursorX(), 0);
+    EXPECT_EQ(vt.cursorY(), 0);
+}
+
+}  // namespace
+}  // namespace quellivax::platform::vt
