@@ -17,6 +17,7 @@ using platform::KeyEvent;
 constexpr int NumpadFirst = 0x60;  // virtual keys of keypad 0..9
 constexpr int NumpadLast = 0x69;
 constexpr KeyCode CloseRequestKey = extendedKey(0x6B);  // Alt+F4
+constexpr int32_t SliceMs = 50;
 
 bool altHeld(uint32_t modifiers) { return (modifiers & (platform::RightAltPressed | platform::LeftAltPressed)) != 0; }
 bool ctrlHeld(uint32_t modifiers) {
@@ -74,6 +75,42 @@ KeyCode translateGrayKey(const KeyEvent& event) {
         return isExtendedValue(value) ? extendedKey(extendedCodeOf(value)) : KeyCode(value);
     }
     return NoKey;
+}
+
+// Time passed on the clock the platform sleeps on: its high-resolution
+// counter, or its tick count when it has none.
+class Stopwatch {
+public:
+    explicit Stopwatch(platform::Platform& console) : console_(console) {
+        hasCounter_ = console_.performanceFrequency(frequency_) && frequency_ > 0;
+        startCount_ = hasCounter_ ? console_.performanceCounter() : 0;
+        startTick_ = console_.tickCount();
+    }
+    int64_t elapsedUs() const {
+        if (!hasCounter_) return int64_t(uint32_t(console_.tickCount() - startTick_)) * 1000;
+        int64_t counts = console_.performanceCounter() - startCount_;
+        return counts / frequency_ * 1'000'000 + counts % frequency_ * 1'000'000 / frequency_;
+    }
+
+private:
+    platform::Platform& console_;
+    bool hasCounter_ = false;
+    int64_t frequency_ = 0;
+    int64_t startCount_ = 0;
+    uint32_t startTick_ = 0;
+};
+
+int queuedSoFar() {
+    KeyQueue& queue = keyQueue();
+    std::lock_guard<std::mutex> guard(queue.lock);
+    return queue.writeIndex;
+}
+
+bool keyQueuedSince(int writeIndex) {
+    pumpConsoleInput();
+    KeyQueue& queue = keyQueue();
+    std::lock_guard<std::mutex> guard(queue.lock);
+    return queue.keyArrived || queue.writeIndex != writeIndex;
 }
 
 uint32_t otherCase(uint32_t base) {
@@ -209,19 +246,37 @@ void sleepSeconds(int32_t seconds) {
     sleepMilliseconds(int32_t(ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : ms));
 }
 
+void sleepUnlessKeyArrives(uint32_t ms) {
+    platform::Platform& console = platform::current();
+    const Stopwatch clock(console);
+    const int writeIndex = queuedSoFar();
+    const int64_t lengthUs = int64_t(ms) * 1000;
+    uint32_t left = ms;
+    while (true) {
+        console.sleep(left, true);
+        if (keyQueuedSince(writeIndex)) return;
+        // Woken by input that gave no key, or early for the platform's own
+        // reasons: the rest of the time is slept, to the nearest millisecond.
+        const int64_t leftUs = lengthUs - clock.elapsedUs();
+        if (leftUs < 500) return;
+        left = uint32_t((leftUs + 500) / 1000);
+    }
+}
+
 void sleepMilliseconds(int32_t ms) {
     platform::Platform& console = platform::current();
     if (ms == -1) {
-        while (!checkKeyArrived()) console.sleep(50, true);
+        while (!checkKeyArrived()) sleepUnlessKeyArrives(SliceMs);
         return;
     }
     if (ms > 99) {
-        // The tested slices may end early on input; the last one is slept in full.
+        // The tested slices may end early when a key arrives; the last one is
+        // slept in full.
         do {
             if (checkKeyArrived()) return;
-            console.sleep(50, true);
-            ms -= 50;
-        } while (ms > 50);
+            sleepUnlessKeyArrives(SliceMs);
+            ms -= SliceMs;
+        } while (ms > SliceMs);
         console.sleep(uint32_t(ms), false);
         return;
     }

@@ -46,5 +46,9 @@ bool onConsoleControl(uint32_t type);
 void removeControlHandler();
 void sleepSeconds(int32_t seconds);
 void sleepMilliseconds(int32_t ms);
+// Sleeps `ms` milliseconds on the platform's clock and ends early only when a
+// key arrives: input that queues no key (a release, a lone modifier, a focus
+// event, bytes that decode to nothing) does not shorten it.
+void sleepUnlessKeyArrives(uint32_t ms);
 
 }  // namespace quellivax::console::input

@@ -144,7 +144,7 @@ std::string editLine() {
 
     for (;;) {
         takeCursorPosition(editor);
-        while (!keyAvailable()) platform::current().sleep(KeyLookMs, true);
+        while (!keyAvailable()) sleepUnlessKeyArrives(KeyLookMs);
         const KeyCode code = takeKey();
         const size_t len = line.size();
 

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "console/input/Keyboard.h"
+#include "platform/PcKeyboard.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::console::input {
 namespace {
 
+using platform::KeyEvent;
 using testing::MemoryConsole;
 
 struct Slice {
@@ -143,6 +145,41 @@ TEST_F(SleepTest, ACloseRequestEndsTheWait) {
     sleepSeconds(1);
     EXPECT_EQ(console.nowMs(), 350);
     EXPECT_EQ(pollKey(), std::string({'\0', 'k'}));
+}
+
+// Input that gives no key wakes the platform's sleep, but the slice goes on
+// to its end: the wait is as long as with no input at all.
+TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
+    using platform::InputEvent;
+    const KeyEvent shift = MemoryConsole::key(platform::vk::Shift, 42, 0, platform::ShiftPressed);
+    InputEvent other;
+    other.kind = InputEvent::Kind::Other;
+    const struct {
+        const char* name;
+        InputEvent event;
+    } noises[] = {
+        {"a lone Shift press", MemoryConsole::keyDown(shift)},
+        {"a key release", MemoryConsole::keyUp(MemoryConsole::keyForByte('a'))},
+        {"a focus event", other},
+        {"a buffer-size event", other},
+    };
+    for (const auto& noise : noises) {
+        SCOPED_TRACE(noise.name);
+        for (int64_t withKeyAt : {int64_t(-1), int64_t(400)}) {
+            MemoryConsole fresh;
+            testing::TestEnvironment scoped(fresh);
+            for (int64_t at = 0; at <= 1500; at += 30) fresh.scheduleEvent(at, noise.event);
+            if (withKeyAt >= 0) fresh.scheduleText(withKeyAt, "x");
+            sleepSeconds(1);
+            if (withKeyAt < 0) {
+                EXPECT_EQ(fresh.nowMs(), 1000);
+                EXPECT_EQ(pollKey(), "");
+            } else {
+                EXPECT_EQ(fresh.nowMs(), withKeyAt) << "a key still ends the wait at its arrival";
+                EXPECT_EQ(pollKey(), "x");
+            }
+        }
+    }
 }
 
 // -1 waits for a key however long that takes, in tested slices.

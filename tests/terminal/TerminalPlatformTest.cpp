@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
@@ -211,6 +213,44 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     }
     install(&unused);
     EXPECT_EQ(codes, (std::vector<console::input::KeyCode>{'s', console::input::extendedKey(0x48), 13}));
+    closeTerminalPlatform(terminal);
+}
+
+// Bytes that decode to no key wake the platform's sleep, but the one-second
+// wait keeps its length; a key typed under the same noise still ends it.
+TEST(TerminalPlatform, BytesThatGiveNoKeyDoNotShortenTheWait) {
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    install(terminal);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> typeKey{false};
+    std::thread noise([&] {
+        // A character outside code page 437, focus reports, a stray continuation byte.
+        const std::string_view bytes[] = {"\xe2\x82\xac", "\x1b[I", "\x80", "\x1b[O"};
+        for (size_t i = 0; !stop; ++i) {
+            std::string_view chunk = typeKey.exchange(false) ? "k" : bytes[i % std::size(bytes)];
+            [[maybe_unused]] ssize_t n = write(tty.master, chunk.data(), chunk.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    console::input::sleepSeconds(1);
+    auto quiet = std::chrono::steady_clock::now() - start;
+    std::string polled = console::input::pollKey();
+
+    typeKey = true;
+    start = std::chrono::steady_clock::now();
+    console::input::sleepSeconds(1);
+    auto withKey = std::chrono::steady_clock::now() - start;
+    stop = true;
+    noise.join();
+    EXPECT_GE(quiet, std::chrono::milliseconds(1000));
+    EXPECT_EQ(polled, "");
+    EXPECT_LT(withKey, std::chrono::milliseconds(1000));
+    EXPECT_EQ(console::input::pollKey(), "k");
+    install(&unused);
     closeTerminalPlatform(terminal);
 }
 

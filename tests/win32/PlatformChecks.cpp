@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "console/input/Keyboard.h"
 #include "platform/vt/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/win32/Checks.h"
 #include "tests/win32/RealConsole.h"
 
@@ -218,6 +220,51 @@ void checkTime(Checks& checks, Platform& real) {
     checks.expect(elapsedMs(start) >= 250, "a beep lasts its 250 ms");
 }
 
+// Events that give no key, put in every 30 ms while the console layer waits a
+// second: they wake the platform's sleep, but the wait keeps its length.
+void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
+    Platform* previous = platform::install(&real);
+    resetAllState();
+    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    std::atomic<bool> stop{false};
+    HANDLE noise = CreateThread(
+        nullptr, 0,
+        [](void* flag) -> DWORD {
+            auto& done = *static_cast<std::atomic<bool>*>(flag);
+            while (!done.load()) {
+                INPUT_RECORD records[3]{};
+                records[0].EventType = KEY_EVENT;  // a release of a key never seen pressed
+                records[0].Event.KeyEvent.wRepeatCount = 1;
+                records[0].Event.KeyEvent.wVirtualKeyCode = 'A';
+                records[0].Event.KeyEvent.wVirtualScanCode = 0x1E;
+                records[1] = records[0];  // a lone Shift press
+                records[1].Event.KeyEvent.bKeyDown = TRUE;
+                records[1].Event.KeyEvent.wVirtualKeyCode = platform::vk::Shift;
+                records[1].Event.KeyEvent.wVirtualScanCode = 42;
+                records[1].Event.KeyEvent.dwControlKeyState = SHIFT_PRESSED;
+                records[2].EventType = FOCUS_EVENT;
+                DWORD written = 0;
+                WriteConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), records, 3, &written);
+                Sleep(30);
+            }
+            return 0;
+        },
+        &stop, 0, nullptr);
+    DWORD start = GetTickCount();
+    console::input::sleepSeconds(1);
+    DWORD took = elapsedMs(start);
+    std::string polled = console::input::pollKey();
+    stop = true;
+    WaitForSingleObject(noise, INFINITE);
+    CloseHandle(noise);
+    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    checks.expect(took + TickSlackMs >= 1000,
+                  "events that give no key do not shorten a one-second wait (took " + std::to_string(took) + " ms)");
+    checks.expect(polled.empty(), "events that give no key queue nothing");
+    resetAllState();
+    platform::install(previous);
+}
+
 }  // namespace
 
 void checkPlatformOnConsole(Checks& checks) {
@@ -227,6 +274,7 @@ void checkPlatformOnConsole(Checks& checks) {
     checkInput(checks, *real);
     checkControlHandler(checks, *real);
     checkTime(checks, *real);
+    checkNoiseDoesNotShortenTheWait(checks, *real);
     platform::win32::closeWin32Platform(real);
 }
 
