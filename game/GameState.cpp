@@ -151,7 +151,8 @@ float gameNumber(double value) {
     return static_cast<float>(value);
 }
 
-int tableIndex(float number) { return int(std::lround(number)); }
+// Under the rounding direction of the start-up: halves go to the even neighbour.
+int tableIndex(float number) { return int(std::lrint(number)); }
 
 std::string nextItemText() {
     TableItems& items = tableItems();

@@ -52,7 +52,8 @@ double textToNumber(std::string_view text);
 // A value stored into a game number: rounded to single precision, beyond the
 // largest single an infinity, as the store would give.
 float gameNumber(double value);
-// A game number used as a table index, rounded to the nearest whole number.
+// A game number used as a table index, rounded to the nearest whole number
+// under the rounding direction in force (halves to the even neighbour).
 int tableIndex(float number);
 
 }  // namespace quellivax::game

@@ -150,6 +150,19 @@ TEST(GameNumbers, StoreInSinglePrecision) {
     EXPECT_EQ(console::output::numberText(cookies), " 503.9998");
 }
 
+// A number used as a table index rounds as every conversion to a whole
+// number does under the start-up rounding: halves to the even neighbour.
+TEST(GameNumbers, TableIndexesRoundHalvesToEven) {
+    const struct {
+        float number;
+        int index;
+    } cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {2.4f, 2}, {2.6f, 3}, {6.0f, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(tableIndex(c.number), c.index);
+    }
+}
+
 TEST_F(GameStateTest, TablesAfterLoading) {
     GameState& state = gameState();
     loadTables(state);
