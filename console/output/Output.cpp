@@ -274,8 +274,11 @@ void consoleWrite(std::string_view text, bool settling) {
     write.region = regionOf(screen, write.console);
     const Region& region = write.region;
     if (write.console.cursorKnown) {
+        // A cursor below the region (the window was moved back up the buffer)
+        // stays there: the first segment scrolls by the excess. Only the
+        // buffer's edges bound it, so that no write can leave the buffer.
         write.x = std::clamp<int>(write.console.cursor.x, region.left, region.right);
-        write.y = std::clamp<int>(write.console.cursor.y, region.top, region.bottom);
+        write.y = std::clamp<int>(write.console.cursor.y, 0, write.console.height - 1);
     } else {
         write.x = region.left;
         write.y = region.top;

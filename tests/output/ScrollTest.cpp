@@ -62,6 +62,24 @@ TEST(Scroll, OneWriteMovesTheWindowAndThenTheContent) {
     }
 }
 
+// The user scrolled the window back up the buffer: the cursor now stands
+// below the print region, and the next write scrolls by the excess, which
+// moves the window down to the cursor again instead of writing elsewhere.
+TEST(Scroll, ACursorBelowTheRegionIsScrolledIntoIt) {
+    Console screen(10, 20, 5);
+    clearScreen();
+    for (int i = 0; i < 8; ++i) printText("L" + std::to_string(i), PrintEnd::NewLine);
+    EXPECT_EQ(screen.console.window().top, 4);
+    screen.console.setWindow({0, 0, 9, 4});
+    printText("X", PrintEnd::Stay);
+    printText("Y", PrintEnd::Stay);
+    EXPECT_EQ(screen.console.window().top, 4);
+    EXPECT_EQ(screen.console.window().bottom, 8);
+    EXPECT_EQ(screen.console.screen('_'), "L4\nL5\nL6\nL7\nXY_\n");
+    EXPECT_EQ(bufferText(screen.console), "L0\nL1\nL2\nL3\nL4\nL5\nL6\nL7\nXY\n");
+    EXPECT_EQ(screen.console.outOfBufferCalls(), 0);
+}
+
 // Moving more than half the rows leaves rows that the block move does not
 // blank; they must end up blank too.
 TEST(Scroll, ScrollByManyRows) {
