@@ -19,12 +19,11 @@ using namespace quellivax;
 using console::input::extendedKey;
 using console::input::KeyCode;
 using fuzz::check;
-
-constexpr KeyCode Up = extendedKey(0x48), Down = extendedKey(0x50), Left = extendedKey(0x4B), Right = extendedKey(0x4D),
-                  Home = extendedKey(0x47), End = extendedKey(0x4F), Delete = extendedKey(0x53);
+namespace keys = console::input::keys;
 
 KeyCode keyFrom(fuzz::FuzzInput& input) {
-    constexpr KeyCode named[] = {Up, Down, Left, Right, Home, End, Delete, 8, 27, 9};
+    constexpr KeyCode named[] = {keys::Up,  keys::Down,   keys::Left,      keys::Right, keys::Home,
+                                 keys::End, keys::Delete, keys::Backspace, keys::Esc,   keys::Tab};
     int choice = input.number(0, 15);
     if (choice < 10) return named[choice];
     if (choice < 14) return input.number(32, 255);  // a typed byte
@@ -43,21 +42,21 @@ struct Model {
 
     void apply(KeyCode code) {
         size_t len = line.size();
-        if (code == Up) {
+        if (code == keys::Up) {
             if (pos >= width) pos -= width;
-        } else if (code == Down) {
+        } else if (code == keys::Down) {
             if (pos + width <= len) pos += width;
-        } else if (code == Left) {
+        } else if (code == keys::Left) {
             if (pos > 0) --pos;
-        } else if (code == Right) {
+        } else if (code == keys::Right) {
             if (pos < len) ++pos;
-        } else if (code == Home) {
+        } else if (code == keys::Home) {
             pos = 0;
-        } else if (code == End) {
+        } else if (code == keys::End) {
             pos = len;
         } else if (code == 8) {
             if (pos > 0) line.erase(--pos, 1);
-        } else if (code == Delete) {
+        } else if (code == keys::Delete) {
             if (pos < len) line.erase(pos, 1);
         } else if (code == 27) {
             line.clear();

@@ -5,12 +5,13 @@
 namespace quellivax::console::input {
 
 namespace {
-constexpr KeyValue x(int code) { return KeyValue(Ext + code); }
+namespace scan = platform::scan;
+constexpr KeyValue x(int code) { return extendedKey(code); }
 }  // namespace
 
 // Only the extended codes take effect; the character entries are left 0.
 // Alt+Tab gives 0x0F; Alt+Backslash and Ctrl with keypad * give nothing.
-const std::array<KeyTableRow, 89> KeyTable{{
+const std::array<KeyTableRow, scan::LastInTables + 1> KeyTable{{
     // plain, Shift, Ctrl, Alt                // scan code: key
     {0, 0, 0, 0},                          // 0
     {0, 0, 0, x(0x01)},                    // 1: Esc
@@ -105,18 +106,18 @@ const std::array<KeyTableRow, 89> KeyTable{{
 
 // Shift does not change the cursor and editing keys.
 const std::array<GrayKeyTableRow, 12> GrayKeyTable{{
-    {0x1C, 13, 13, 10, x(0xA6)},                 // keypad Enter
-    {0x35, '/', '?', x(0x95), x(0xA4)},          // keypad /
-    {0x47, x(0x47), x(0x47), x(0x77), x(0x97)},  // Home
-    {0x48, x(0x48), x(0x48), x(0x8D), x(0x98)},  // Up
-    {0x49, x(0x49), x(0x49), x(0x84), x(0x99)},  // Page Up
-    {0x4B, x(0x4B), x(0x4B), x(0x73), x(0x9B)},  // Left
-    {0x4D, x(0x4D), x(0x4D), x(0x74), x(0x9D)},  // Right
-    {0x4F, x(0x4F), x(0x4F), x(0x75), x(0x9F)},  // End
-    {0x50, x(0x50), x(0x50), x(0x91), x(0xA0)},  // Down
-    {0x51, x(0x51), x(0x51), x(0x76), x(0xA1)},  // Page Down
-    {0x52, x(0x52), x(0x52), x(0x92), x(0xA2)},  // Insert
-    {0x53, x(0x53), x(0x53), x(0x93), x(0xA3)},  // Delete
+    {scan::Enter, 13, 13, 10, x(0xA6)},                    // keypad Enter
+    {scan::Slash, '/', '?', x(0x95), x(0xA4)},             // keypad /
+    {scan::Home, x(0x47), x(0x47), x(0x77), x(0x97)},      // Home
+    {scan::Up, x(0x48), x(0x48), x(0x8D), x(0x98)},        // Up
+    {scan::PageUp, x(0x49), x(0x49), x(0x84), x(0x99)},    // Page Up
+    {scan::Left, x(0x4B), x(0x4B), x(0x73), x(0x9B)},      // Left
+    {scan::Right, x(0x4D), x(0x4D), x(0x74), x(0x9D)},     // Right
+    {scan::End, x(0x4F), x(0x4F), x(0x75), x(0x9F)},       // End
+    {scan::Down, x(0x50), x(0x50), x(0x91), x(0xA0)},      // Down
+    {scan::PageDown, x(0x51), x(0x51), x(0x76), x(0xA1)},  // Page Down
+    {scan::Insert, x(0x52), x(0x52), x(0x92), x(0xA2)},    // Insert
+    {scan::Delete, x(0x53), x(0x53), x(0x93), x(0xA3)},    // Delete
 }};
 
 }  // namespace quellivax::console::input

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdint>
 
+#include "console/input/KeyCode.h"
+#include "platform/PcKeyboard.h"
+
 namespace quellivax::console::input {
 
-// A table value: 0..255 a character, Ext + x the extended code x.
-using KeyValue = int16_t;
-constexpr KeyValue Ext = 0x100;
-constexpr bool isExtendedValue(KeyValue value) { return value >= Ext; }
-constexpr int extendedCodeOf(KeyValue value) { return value - Ext; }
+// A table value is a key code: a character 0..255, or an extended key.
+using KeyValue = KeyCode;
 
 struct KeyTableRow {
     KeyValue plain;
@@ -28,8 +28,8 @@ struct GrayKeyTableRow {
     KeyValue alt;
 };
 
-// Indexed by scan code 0..88.
-extern const std::array<KeyTableRow, 89> KeyTable;
+// Indexed by scan code, 0 to the last the tables know.
+extern const std::array<KeyTableRow, platform::scan::LastInTables + 1> KeyTable;
 // The keys of the cursor and editing block, keypad Enter and keypad /.
 extern const std::array<GrayKeyTableRow, 12> GrayKeyTable;
 

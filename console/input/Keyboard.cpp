@@ -14,9 +14,7 @@ namespace {
 
 using platform::KeyEvent;
 
-constexpr int NumpadFirst = 0x60;  // virtual keys of keypad 0..9
-constexpr int NumpadLast = 0x69;
-constexpr KeyCode CloseRequestKey = extendedKey(0x6B);  // Alt+F4
+namespace vk = platform::vk;
 constexpr int32_t SliceMs = 50;
 
 bool altHeld(uint32_t modifiers) { return (modifiers & (platform::RightAltPressed | platform::LeftAltPressed)) != 0; }
@@ -44,9 +42,9 @@ void queueKeyEvent(const KeyEvent& event, KeyCode code) {
     KeyQueue& queue = keyQueue();
     bool alone = altOnly(event.modifiers);
     std::lock_guard<std::mutex> guard(queue.lock);
-    if (event.keyDown && event.virtualKey >= NumpadFirst && event.virtualKey <= NumpadLast && alone) {
+    if (event.keyDown && event.virtualKey >= vk::Numpad0 && event.virtualKey <= vk::Numpad9 && alone) {
         // The number wraps like the 32-bit integer it is.
-        queue.altCode = int32_t(uint32_t(queue.altCode) * 10u + uint32_t(event.virtualKey - NumpadFirst));
+        queue.altCode = int32_t(uint32_t(queue.altCode) * 10u + uint32_t(event.virtualKey - vk::Numpad0));
         if (code != NoKey) pushLocked(queue, code);
     } else if (event.keyDown && code != NoKey) {
         queue.altCode = 0;
@@ -72,7 +70,7 @@ KeyCode translateGrayKey(const KeyEvent& event) {
         if (row.scanCode != event.scanCode) continue;
         KeyValue value = selectValue(event.modifiers, row.plain, row.shift, row.ctrl, row.alt);
         if (anyModifier(event.modifiers) && value == 0) return NoKey;
-        return isExtendedValue(value) ? extendedKey(extendedCodeOf(value)) : KeyCode(value);
+        return value;
     }
     return NoKey;
 }
@@ -208,7 +206,7 @@ KeyCode translateKeyEvent(const KeyEvent& event) {
     else
         value = ch != 0 ? KeyValue(base & 0xFF) : row.plain;  // the base is a character value
     // A character of its own (typed with AltGr, say) wins over the table.
-    if (isExtendedValue(value) && (ch == base || ch == other)) return extendedKey(extendedCodeOf(value));
+    if (isExtendedKey(value) && (ch == base || ch == other)) return value;
     return ch != 0 ? KeyCode(ch) : NoKey;
 }
 
@@ -219,7 +217,7 @@ bool onConsoleControl(uint32_t type) {
         case platform::CtrlCloseEvent:
         case platform::CtrlLogoffEvent:
         case platform::CtrlShutdownEvent:
-            pushKey(CloseRequestKey);
+            pushKey(keys::AltF4);
             return true;
         default:
             return false;

@@ -8,14 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "console/input/KeyCode.h"
 #include "platform/Platform.h"
 
 namespace quellivax::console::input {
-
-// 0..255 a character byte; x * 256 + 255 an extended key with code x; -1 none.
-using KeyCode = int32_t;
-constexpr KeyCode NoKey = -1;
-constexpr KeyCode extendedKey(int code) { return code * 256 + 255; }
 
 struct KeyQueue {
     static constexpr int Slots = 512;

@@ -13,19 +13,6 @@ using output::cursorPosition;
 using output::locateCursor;
 using output::writeRaw;
 
-constexpr KeyCode UpKey = extendedKey(0x48);
-constexpr KeyCode DownKey = extendedKey(0x50);
-constexpr KeyCode LeftKey = extendedKey(0x4B);
-constexpr KeyCode RightKey = extendedKey(0x4D);
-constexpr KeyCode HomeKey = extendedKey(0x47);
-constexpr KeyCode EndKey = extendedKey(0x4F);
-constexpr KeyCode DeleteKey = extendedKey(0x53);
-constexpr KeyCode BackspaceKey = 8;
-constexpr KeyCode TabKey = 9;
-constexpr KeyCode LineFeedKey = 10;
-constexpr KeyCode EnterKey = 13;
-constexpr KeyCode EscKey = 27;
-
 constexpr int VisibleBit = 1 << 16;
 constexpr int KeyLookMs = 25;
 
@@ -148,52 +135,52 @@ std::string editLine() {
         const KeyCode code = takeKey();
         const size_t len = line.size();
 
-        if (code == UpKey) {
+        if (code == keys::Up) {
             if (pos >= width) {
                 moveCursorBy(editor, -editor.width);
                 pos -= width;
             }
-        } else if (code == DownKey) {
+        } else if (code == keys::Down) {
             if (pos + width <= len) {
                 moveCursorBy(editor, editor.width);
                 pos += width;
             }
-        } else if (code == LeftKey) {
+        } else if (code == keys::Left) {
             if (pos > 0) {
                 moveCursorBy(editor, -1);
                 --pos;
             }
-        } else if (code == RightKey) {
+        } else if (code == keys::Right) {
             if (pos < len) {
                 moveCursorBy(editor, 1);
                 ++pos;
             }
-        } else if (code == HomeKey) {
+        } else if (code == keys::Home) {
             moveCursorBy(editor, -int(pos));
             pos = 0;
-        } else if (code == EndKey) {
+        } else if (code == keys::End) {
             moveCursorBy(editor, int(len - pos));
             pos = len;
-        } else if (code == BackspaceKey) {
+        } else if (code == keys::Backspace) {
             if (pos > 0) {
                 moveCursorBy(editor, -1);
                 --pos;
                 locateCursor(0, 0, 0);
                 deleteBytes(line, pos, 1, editor);
             }
-        } else if (code == DeleteKey) {
+        } else if (code == keys::Delete) {
             if (pos == len) {
                 output::beep();
             } else {
                 locateCursor(0, 0, 0);
                 deleteBytes(line, pos, 1, editor);
             }
-        } else if (code == EscKey) {
+        } else if (code == keys::Esc) {
             moveCursorBy(editor, -int(pos));
             pos = 0;
             locateCursor(0, 0, 0);
             deleteBytes(line, pos, len, editor);
-        } else if (code == TabKey) {
+        } else if (code == keys::Tab) {
             locateCursor(0, 0, 0);
             insertBytes(line, pos, std::string(8 - pos % 8, ' '), editor);
         } else if (code >= 32 && code <= 255) {
@@ -202,7 +189,7 @@ std::string editLine() {
         }
         // Every other key, Enter included, changes nothing here.
         locateCursor(0, 0, 1);
-        if (code == EnterKey || code == LineFeedKey) break;
+        if (code == keys::Enter || code == keys::LineFeed) break;
     }
 
     // The whole line is the answer: the cursor goes behind it first.

@@ -19,14 +19,17 @@ using platform::InputEvent;
 using platform::KeyEvent;
 using testing::MemoryConsole;
 namespace vk = platform::vk;
+namespace scan = platform::scan;
 
 constexpr auto key = &MemoryConsole::key;
 
-const KeyEvent altKey = key(vk::Menu, 56, 0, platform::LeftAltPressed);
+const KeyEvent altKey = key(vk::Menu, scan::Alt, 0, platform::LeftAltPressed);
 
 // Keypad digits with Num Lock on, as typed with Alt held.
 KeyEvent keypadDigitWithAlt(int digit) {
-    static constexpr uint16_t scanCodes[10] = {82, 79, 80, 81, 75, 76, 77, 71, 72, 73};
+    static constexpr uint16_t scanCodes[10] = {scan::Insert, scan::End,          scan::Down,  scan::PageDown,
+                                               scan::Left,   scan::KeypadCenter, scan::Right, scan::Home,
+                                               scan::Up,     scan::PageUp};
     return key(uint16_t(vk::Numpad0 + digit), scanCodes[digit], 0, platform::LeftAltPressed);
 }
 
@@ -126,21 +129,21 @@ TEST_F(KeyQueueTest, PolledKeysAsText) {
     const std::vector<Case> cases = {
         {"s", MemoryConsole::keyForByte('s'), "s"},
         {"Shift+S", MemoryConsole::keyForByte('S'), "S"},
-        {"s with Caps Lock", key('S', 31, 'S', platform::CapsLockOn), "S"},
+        {"s with Caps Lock", key(vk::letter('S'), scan::letter('S'), 'S', platform::CapsLockOn), "S"},
         {"Ctrl+S", MemoryConsole::keyForByte(19), bytes({19})},
-        {"Alt+S", key('S', 31, 's', alt), bytes({0, 0x1F})},
-        {"Up", MemoryConsole::grayKey(vk::Up, 0x48), bytes({0, 'H'})},
-        {"Down", MemoryConsole::grayKey(vk::Down, 0x50), bytes({0, 'P'})},
-        {"Left", MemoryConsole::grayKey(vk::Left, 0x4B), bytes({0, 'K'})},
-        {"Right", MemoryConsole::grayKey(vk::Right, 0x4D), bytes({0, 'M'})},
-        {"keypad Left, Num Lock off", key(vk::Left, 0x4B, 0, 0), bytes({0, 'K'})},
-        {"Delete", MemoryConsole::grayKey(vk::Delete, 0x53), bytes({0, 'S'})},
-        {"F1", key(vk::F1, 59, 0, 0), bytes({0, ';'})},
-        {"Alt+F4", key(0x73, 62, 0, alt), bytes({0, 'k'})},
+        {"Alt+S", key(vk::letter('S'), scan::letter('S'), 's', alt), bytes({0, 0x1F})},
+        {"Up", MemoryConsole::grayKey(vk::Up, scan::Up), bytes({0, 'H'})},
+        {"Down", MemoryConsole::grayKey(vk::Down, scan::Down), bytes({0, 'P'})},
+        {"Left", MemoryConsole::grayKey(vk::Left, scan::Left), bytes({0, 'K'})},
+        {"Right", MemoryConsole::grayKey(vk::Right, scan::Right), bytes({0, 'M'})},
+        {"keypad Left, Num Lock off", key(vk::Left, scan::Left, 0, 0), bytes({0, 'K'})},
+        {"Delete", MemoryConsole::grayKey(vk::Delete, scan::Delete), bytes({0, 'S'})},
+        {"F1", key(vk::F1, scan::F1, 0, 0), bytes({0, ';'})},
+        {"Alt+F4", key(uint16_t(vk::F1 + 3), scan::functionKey(4), 0, alt), bytes({0, 'k'})},
         {"byte 255", MemoryConsole::keyForByte(255), bytes({255})},
         {"an event with no key in it", key(0, 0, 0, 0), ""},
         {"Enter", MemoryConsole::keyForByte(13), bytes({13})},
-        {"Shift alone", key(vk::Shift, 42, 0, platform::ShiftPressed), ""},
+        {"Shift alone", key(vk::Shift, scan::LeftShift, 0, platform::ShiftPressed), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,7 +188,7 @@ TEST_F(KeyQueueTest, AltWithKeypadNumbers) {
 TEST_F(KeyQueueTest, AltNumberEndsAtOtherKeys) {
     // The number is queued when the first key without Alt alone is pressed.
     KeyEvent six = keypadDigitWithAlt(6), five = keypadDigitWithAlt(5);
-    KeyEvent shift = key(vk::Shift, 42, 0, platform::ShiftPressed | platform::LeftAltPressed);
+    KeyEvent shift = key(vk::Shift, scan::LeftShift, 0, platform::ShiftPressed | platform::LeftAltPressed);
     type({MemoryConsole::keyDown(altKey), MemoryConsole::keyDown(six), MemoryConsole::keyDown(five),
           MemoryConsole::keyDown(shift)});
     EXPECT_EQ(pollKey(), "A");
@@ -193,7 +196,7 @@ TEST_F(KeyQueueTest, AltNumberEndsAtOtherKeys) {
 
     // A key that gives a code drops the number typed so far.
     testing::resetAllState();
-    KeyEvent altQ = key('Q', 16, 'q', platform::LeftAltPressed);
+    KeyEvent altQ = key(vk::letter('Q'), scan::letter('Q'), 'q', platform::LeftAltPressed);
     std::vector<InputEvent> events = altNumber("6");
     events.insert(events.end() - 1, MemoryConsole::keyDown(altQ));
     events.insert(events.end() - 1, MemoryConsole::keyUp(altQ));

@@ -15,6 +15,7 @@ namespace {
 
 using platform::KeyEvent;
 namespace vk = platform::vk;
+namespace scan = platform::scan;
 
 enum class Held { None, Shift, Ctrl, Alt };
 
@@ -96,12 +97,12 @@ protected:
 // A key with no character of its own (virtual key 0 has no base character):
 // the table's extended code, or nothing.
 TEST_F(KeyTranslationTest, EveryScanCodeWithEachModifier) {
-    for (int scan = 0; scan <= 88; ++scan) {
+    for (int scanCode = 0; scanCode <= scan::LastInTables; ++scanCode) {
         for (Held held : {Held::None, Held::Shift, Held::Ctrl, Held::Alt}) {
-            int code = listedCode(scan, held);
+            int code = listedCode(scanCode, held);
             KeyCode expected = code == 0 ? NoKey : extendedKey(code);
-            SCOPED_TRACE("scan code " + std::to_string(scan) + " " + nameOf(held));
-            EXPECT_EQ(translateKeyEvent(press(0, uint16_t(scan), 0, flagsFor(held))), expected);
+            SCOPED_TRACE("scan code " + std::to_string(scanCode) + " " + nameOf(held));
+            EXPECT_EQ(translateKeyEvent(press(0, uint16_t(scanCode), 0, flagsFor(held))), expected);
         }
     }
 }
@@ -114,7 +115,7 @@ TEST_F(KeyTranslationTest, ModifierSidesAndPrecedence) {
         uint32_t modifiers;
         KeyCode expected;
     };
-    const uint16_t f1 = 59;
+    const uint16_t f1 = scan::F1;
     const std::vector<Case> cases = {
         {"right Alt", platform::RightAltPressed, extendedKey(0x68)},
         {"right Ctrl", platform::RightCtrlPressed, extendedKey(0x5E)},
@@ -138,30 +139,36 @@ TEST_F(KeyTranslationTest, CharacterKeysOnTheUsLayout) {
         KeyCode expected;
     };
     const std::vector<Case> cases = {
-        {"q", press('Q', 16, 'q', 0), 'q'},
-        {"Shift+Q", press('Q', 16, 'Q', platform::ShiftPressed), 'Q'},
-        {"q with Caps Lock", press('Q', 16, 'Q', platform::CapsLockOn), 'Q'},
-        {"Ctrl+Q", press('Q', 16, 17, platform::LeftCtrlPressed), 17},
-        {"Alt+Q, lower case", press('Q', 16, 'q', platform::LeftAltPressed), extendedKey(0x10)},
-        {"Alt+Q, upper case", press('Q', 16, 'Q', platform::LeftAltPressed | platform::CapsLockOn), extendedKey(0x10)},
-        {"Alt+Shift+Q", press('Q', 16, 'Q', platform::LeftAltPressed | platform::ShiftPressed), extendedKey(0x10)},
+        {"q", press(vk::letter('Q'), scan::letter('Q'), 'q', 0), 'q'},
+        {"Shift+Q", press(vk::letter('Q'), scan::letter('Q'), 'Q', platform::ShiftPressed), 'Q'},
+        {"q with Caps Lock", press(vk::letter('Q'), scan::letter('Q'), 'Q', platform::CapsLockOn), 'Q'},
+        {"Ctrl+Q", press(vk::letter('Q'), scan::letter('Q'), 17, platform::LeftCtrlPressed), 17},
+        {"Alt+Q, lower case", press(vk::letter('Q'), scan::letter('Q'), 'q', platform::LeftAltPressed),
+         extendedKey(0x10)},
+        {"Alt+Q, upper case",
+         press(vk::letter('Q'), scan::letter('Q'), 'Q', platform::LeftAltPressed | platform::CapsLockOn),
+         extendedKey(0x10)},
+        {"Alt+Shift+Q",
+         press(vk::letter('Q'), scan::letter('Q'), 'Q', platform::LeftAltPressed | platform::ShiftPressed),
+         extendedKey(0x10)},
         {"Alt+1", press('1', 2, '1', platform::LeftAltPressed), extendedKey(0x78)},
         {"Alt+0", press('0', 11, '0', platform::LeftAltPressed), extendedKey(0x81)},
         {"Alt+/", press(0xBF, 53, '/', platform::LeftAltPressed), extendedKey(0x35)},
         {"Alt+Esc", press(vk::Escape, 1, 27, platform::LeftAltPressed), extendedKey(0x01)},
         {"Alt+Enter", press(vk::Return, 28, 13, platform::LeftAltPressed), extendedKey(0x1C)},
-        {"Shift+Tab", press(vk::Tab, 15, 9, platform::ShiftPressed), extendedKey(0x0F)},
-        {"Ctrl+Tab", press(vk::Tab, 15, 9, platform::LeftCtrlPressed), extendedKey(0x94)},
-        {"Tab", press(vk::Tab, 15, 9, 0), 9},
+        {"Shift+Tab", press(vk::Tab, scan::Tab, 9, platform::ShiftPressed), extendedKey(0x0F)},
+        {"Ctrl+Tab", press(vk::Tab, scan::Tab, 9, platform::LeftCtrlPressed), extendedKey(0x94)},
+        {"Tab", press(vk::Tab, scan::Tab, 9, 0), 9},
         {"Ctrl+2 reporting NUL is not its base character", press('2', 3, 0, platform::LeftCtrlPressed), NoKey},
         {"Alt+backslash has no code", press(0xDC, 43, '\\', platform::LeftAltPressed), '\\'},
-        {"Alt+space has no code", press(vk::Space, 57, ' ', platform::LeftAltPressed), ' '},
-        {"Ctrl+keypad * has no code", press(vk::Multiply, 55, '*', platform::LeftCtrlPressed), '*'},
+        {"Alt+space has no code", press(vk::Space, scan::Space, ' ', platform::LeftAltPressed), ' '},
+        {"Ctrl+keypad * has no code", press(vk::Multiply, scan::KeypadMultiply, '*', platform::LeftCtrlPressed), '*'},
         {"Alt+F4", press(0x73, 62, 0, platform::LeftAltPressed), extendedKey(0x6B)},
         {"F12", press(vk::F12, 88, 0, 0), extendedKey(0x86)},
         {"a byte above 127 on a key of its own", press(0, 0, 0xE9, 0), 0xE9},
         {"byte 255", press(0, 0, 255, 0), 255},
-        {"scan code above the table, with a character", press(0, 89, 'x', platform::LeftAltPressed), 'x'},
+        {"scan code above the table, with a character", press(0, scan::LastInTables + 1, 'x', platform::LeftAltPressed),
+         'x'},
         {"scan code above the table, without one", press(0, 0x7F, 0, 0), NoKey},
     };
     for (const Case& c : cases) {
@@ -180,11 +187,11 @@ TEST_F(KeyTranslationTest, AltGrKeepsTheLayoutsCharacter) {
         KeyCode expected;
     };
     const std::vector<Case> cases = {
-        {"AltGr+Q typing @", press('Q', 16, '@', altGr), '@'},
+        {"AltGr+Q typing @", press(vk::letter('Q'), scan::letter('Q'), '@', altGr), '@'},
         {"AltGr+E typing a byte above 127", press('E', 18, 0xD5, altGr), 0xD5},
         {"AltGr+7 typing {", press('7', 8, '{', altGr), '{'},
-        {"Ctrl+Alt+Q typing q", press('Q', 16, 'q', altGr), extendedKey(0x10)},
-        {"Ctrl+Alt+Q typing nothing", press('Q', 16, 0, altGr), NoKey},
+        {"Ctrl+Alt+Q typing q", press(vk::letter('Q'), scan::letter('Q'), 'q', altGr), extendedKey(0x10)},
+        {"Ctrl+Alt+Q typing nothing", press(vk::letter('Q'), scan::letter('Q'), 0, altGr), NoKey},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,11 +210,16 @@ TEST_F(KeyTranslationTest, KeypadWithNumLockOnAndOff) {
         uint16_t cursorKey;  // virtual key with Num Lock off
     };
     const std::vector<Key> keys = {
-        {"7 Home", 71, 0x67, '7', vk::Home},   {"8 Up", 72, 0x68, '8', vk::Up},
-        {"9 PgUp", 73, 0x69, '9', vk::Prior},  {"4 Left", 75, 0x64, '4', vk::Left},
-        {"6 Right", 77, 0x66, '6', vk::Right}, {"1 End", 79, 0x61, '1', vk::End},
-        {"2 Down", 80, 0x62, '2', vk::Down},   {"3 PgDn", 81, 0x63, '3', vk::Next},
-        {"0 Ins", 82, 0x60, '0', vk::Insert},  {".", 83, vk::Decimal, '.', vk::Delete},
+        {"7 Home", scan::Home, vk::Numpad0 + 7, '7', vk::Home},
+        {"8 Up", scan::Up, vk::Numpad0 + 8, '8', vk::Up},
+        {"9 PgUp", scan::PageUp, vk::Numpad9, '9', vk::Prior},
+        {"4 Left", scan::Left, vk::Numpad0 + 4, '4', vk::Left},
+        {"6 Right", scan::Right, vk::Numpad0 + 6, '6', vk::Right},
+        {"1 End", scan::End, vk::Numpad0 + 1, '1', vk::End},
+        {"2 Down", scan::Down, vk::Numpad0 + 2, '2', vk::Down},
+        {"3 PgDn", scan::PageDown, vk::Numpad0 + 3, '3', vk::Next},
+        {"0 Ins", scan::Insert, vk::Numpad0, '0', vk::Insert},
+        {".", scan::Delete, vk::Decimal, '.', vk::Delete},
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(std::string("keypad ") + key.name);
@@ -219,8 +231,8 @@ TEST_F(KeyTranslationTest, KeypadWithNumLockOnAndOff) {
             translateKeyEvent(testing::MemoryConsole::grayKey(key.cursorKey, key.scanCode, platform::LeftCtrlPressed)),
             translateKeyEvent(press(key.cursorKey, key.scanCode, 0, platform::LeftCtrlPressed)));
     }
-    EXPECT_EQ(translateKeyEvent(press(0x65, 76, '5', platform::NumLockOn)), '5');
-    EXPECT_EQ(translateKeyEvent(press(0x0C, 76, 0, 0)), extendedKey(0x4C));
+    EXPECT_EQ(translateKeyEvent(press(vk::Numpad0 + 5, scan::KeypadCenter, '5', platform::NumLockOn)), '5');
+    EXPECT_EQ(translateKeyEvent(press(vk::Clear, scan::KeypadCenter, 0, 0)), extendedKey(0x4C));
 }
 
 // The separate cursor block, keypad Enter and keypad / with each modifier.
@@ -233,10 +245,11 @@ TEST_F(KeyTranslationTest, CursorBlockWithEachModifier) {
         int ctrlCode;
     };
     const std::vector<Key> cursorKeys = {
-        {"Home", vk::Home, 0x47, 0x77},     {"Up", vk::Up, 0x48, 0x8D},          {"Page Up", vk::Prior, 0x49, 0x84},
-        {"Left", vk::Left, 0x4B, 0x73},     {"Right", vk::Right, 0x4D, 0x74},    {"End", vk::End, 0x4F, 0x75},
-        {"Down", vk::Down, 0x50, 0x91},     {"Page Down", vk::Next, 0x51, 0x76}, {"Insert", vk::Insert, 0x52, 0x92},
-        {"Delete", vk::Delete, 0x53, 0x93},
+        {"Home", vk::Home, scan::Home, 0x77},       {"Up", vk::Up, scan::Up, 0x8D},
+        {"Page Up", vk::Prior, scan::PageUp, 0x84}, {"Left", vk::Left, scan::Left, 0x73},
+        {"Right", vk::Right, scan::Right, 0x74},    {"End", vk::End, scan::End, 0x75},
+        {"Down", vk::Down, scan::Down, 0x91},       {"Page Down", vk::Next, scan::PageDown, 0x76},
+        {"Insert", vk::Insert, scan::Insert, 0x92}, {"Delete", vk::Delete, scan::Delete, 0x93},
     };
     for (const Key& key : cursorKeys) {
         SCOPED_TRACE(key.name);
@@ -254,7 +267,7 @@ TEST_F(KeyTranslationTest, CursorBlockWithEachModifier) {
         KeyEvent key;
         KeyCode expected;
     };
-    const uint16_t keypadEnter = 0x1C, keypadSlash = 0x35;
+    const uint16_t keypadEnter = scan::Enter, keypadSlash = scan::Slash;
     const std::vector<Case> cases = {
         {"keypad Enter", testing::MemoryConsole::grayKey(vk::Return, keypadEnter), 13},
         {"Shift+keypad Enter", testing::MemoryConsole::grayKey(vk::Return, keypadEnter, flagsFor(Held::Shift)), 13},
@@ -283,16 +296,16 @@ TEST_F(KeyTranslationTest, ALoneModifierGivesNothing) {
         KeyEvent key;
     };
     const std::vector<Case> cases = {
-        {"left Shift", press(vk::Shift, 42, 0, platform::ShiftPressed)},
-        {"right Shift", press(vk::Shift, 54, 0, platform::ShiftPressed)},
-        {"left Ctrl", press(vk::Control, 29, 0, platform::LeftCtrlPressed)},
-        {"right Ctrl", press(vk::Control, 29, 0, platform::RightCtrlPressed | platform::EnhancedKey)},
-        {"left Alt", press(vk::Menu, 56, 0, platform::LeftAltPressed)},
-        {"right Alt", press(vk::Menu, 56, 0, platform::RightAltPressed | platform::EnhancedKey)},
-        {"Caps Lock", press(0x14, 58, 0, platform::CapsLockOn)},
-        {"Num Lock", press(0x90, 69, 0, platform::NumLockOn | platform::EnhancedKey)},
-        {"Scroll Lock", press(0x91, 70, 0, platform::ScrollLockOn)},
-        {"a dead key that has typed nothing yet", press(0xDE, 40, 0, 0)},
+        {"left Shift", press(vk::Shift, scan::LeftShift, 0, platform::ShiftPressed)},
+        {"right Shift", press(vk::Shift, scan::RightShift, 0, platform::ShiftPressed)},
+        {"left Ctrl", press(vk::Control, scan::Control, 0, platform::LeftCtrlPressed)},
+        {"right Ctrl", press(vk::Control, scan::Control, 0, platform::RightCtrlPressed | platform::EnhancedKey)},
+        {"left Alt", press(vk::Menu, scan::Alt, 0, platform::LeftAltPressed)},
+        {"right Alt", press(vk::Menu, scan::Alt, 0, platform::RightAltPressed | platform::EnhancedKey)},
+        {"Caps Lock", press(vk::Capital, scan::CapsLock, 0, platform::CapsLockOn)},
+        {"Num Lock", press(vk::NumLock, scan::NumLock, 0, platform::NumLockOn | platform::EnhancedKey)},
+        {"Scroll Lock", press(vk::Scroll, scan::ScrollLock, 0, platform::ScrollLockOn)},
+        {"a dead key that has typed nothing yet", press(vk::Oem7, scan::Quote, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

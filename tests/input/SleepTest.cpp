@@ -151,7 +151,8 @@ TEST_F(SleepTest, ACloseRequestEndsTheWait) {
 // to its end: the wait is as long as with no input at all.
 TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
     using platform::InputEvent;
-    const KeyEvent shift = MemoryConsole::key(platform::vk::Shift, 42, 0, platform::ShiftPressed);
+    const KeyEvent shift =
+        MemoryConsole::key(platform::vk::Shift, platform::scan::LeftShift, 0, platform::ShiftPressed);
     InputEvent other;
     other.kind = InputEvent::Kind::Other;
     const struct {

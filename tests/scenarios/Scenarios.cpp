@@ -16,6 +16,7 @@ using console::output::PrintEnd;
 using platform::KeyEvent;
 
 namespace vk = platform::vk;
+namespace scan = platform::scan;
 
 // Keys as a keyboard types them: characters through the US layout, the cursor
 // block's keys as enhanced keys without a character.
@@ -36,13 +37,13 @@ struct Keys {
         events.push_back(key);
         return *this;
     }
-    Keys& left() { return gray(vk::Left, 0x4B); }
-    Keys& right() { return gray(vk::Right, 0x4D); }
-    Keys& up() { return gray(vk::Up, 0x48); }
-    Keys& down() { return gray(vk::Down, 0x50); }
-    Keys& home() { return gray(vk::Home, 0x47); }
-    Keys& end() { return gray(vk::End, 0x4F); }
-    Keys& del() { return gray(vk::Delete, 0x53); }
+    Keys& left() { return gray(vk::Left, scan::Left); }
+    Keys& right() { return gray(vk::Right, scan::Right); }
+    Keys& up() { return gray(vk::Up, scan::Up); }
+    Keys& down() { return gray(vk::Down, scan::Down); }
+    Keys& home() { return gray(vk::Home, scan::Home); }
+    Keys& end() { return gray(vk::End, scan::End); }
+    Keys& del() { return gray(vk::Delete, scan::Delete); }
     Keys& enter() { return type("\r"); }
 };
 

@@ -212,7 +212,8 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
         if (taken.key.keyDown) codes.push_back(console::input::translateKeyEvent(taken.key));
     }
     install(&unused);
-    EXPECT_EQ(codes, (std::vector<console::input::KeyCode>{'s', console::input::extendedKey(0x48), 13}));
+    EXPECT_EQ(codes,
+              (std::vector<console::input::KeyCode>{'s', console::input::keys::Up, console::input::keys::Enter}));
     closeTerminalPlatform(terminal);
 }
 
