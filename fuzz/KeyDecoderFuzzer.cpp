@@ -1,11 +1,14 @@
 // The terminal key decoder on any bytes: every event is a press followed by
 // its release with fields in range, nothing is lost or changed when the bytes
-// arrive in two reads, and plain bytes give one key each.
+// arrive in two reads or with a terminal's string between them, and plain
+// bytes give one key each.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/input/Keyboard.h"
 #include "fuzz/FuzzInput.h"
+#include "platform/PcKeyboard.h"
 #include "platform/vt/KeyDecoder.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
@@ -14,6 +17,7 @@ namespace {
 
 using quellivax::fuzz::check;
 using quellivax::platform::KeyEvent;
+using quellivax::platform::vt::KeyDecoder;
 namespace vt = quellivax::platform::vt;
 
 struct TimedByte {
@@ -80,6 +84,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t cut = bytes.empty() ? 0 : cutChoice % (bytes.size() + 1);
     check(sameEvents(whole, decode(bytes, cut)), "two reads give the events of one");
 
+    // A string the terminal sends unasked (an OSC answer, a DCS report)
+    // between two keys changes nothing: it is no key, and no key is lost.
+    if (!bytes.empty()) {
+        KeyDecoder decoder;
+        std::vector<KeyEvent> events;
+        for (size_t i = 0; i < cut; ++i) vt::feedKeyByte(decoder, bytes[i].byte, bytes[i].atMs, events);
+        int64_t at = cut > 0 ? bytes[cut - 1].atMs : bytes[0].atMs;
+        if (!vt::keyDecoderWaiting(decoder)) {
+            const char* introducers = "]P_^X";
+            std::string string = std::string("\x1b") + introducers[cutChoice % 5];
+            for (size_t i = 0; i < cutChoice % 40; ++i) string += char(0x20 + (cutChoice * 7 + i * 13) % 0x5F);
+            string += cutChoice % 2 == 0 ? "\a" : "\x1b\\";
+            for (char c : string) vt::feedKeyByte(decoder, uint8_t(c), at, events);
+            check(!vt::keyDecoderWaiting(decoder), "a whole string leaves the decoder waiting for nothing");
+            for (size_t i = cut; i < bytes.size(); ++i) vt::feedKeyByte(decoder, bytes[i].byte, bytes[i].atMs, events);
+            int64_t end = bytes.back().atMs;
+            vt::settleKeyDecoder(decoder, end + vt::EscapeTimeoutMs, events);
+            check(sameEvents(whole, events), "a string between keys gives no key and takes none");
+        }
+    }
+
     testing::MemoryConsole console;
     testing::TestEnvironment environment(console);
     check(whole.size() % 2 == 0, "events come in pairs");
@@ -95,16 +120,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(press.virtualKey <= 0xFE, "a virtual key in range");
         console::input::KeyCode code = console::input::translateKeyEvent(press);
         check(validKeyCode(code), "the event translates to a key code");
-        check(code != console::input::NoKey, "every key the terminal reports reaches the program");
+        // The tables give the keypad's keys with Num Lock off no code with
+        // Shift or Alt, as a console gives none; every other key has one.
+        bool keypad = (press.modifiers & platform::EnhancedKey) == 0 && press.character == 0 &&
+                      press.scanCode >= platform::scan::Home && press.scanCode <= platform::scan::Delete;
+        bool shiftOrAlt = (press.modifiers & (platform::ShiftPressed | platform::LeftAltPressed)) != 0;
+        if (!(keypad && shiftOrAlt))
+            check(code != console::input::NoKey, "every key the terminal reports reaches the program");
     }
     if (plain) {
         // Without ESC and UTF-8 every byte a key types is one key, in order.
         size_t next = 0;
         for (const TimedByte& timed : bytes) {
             uint8_t b = timed.byte;
-            if (b == 0 || (b >= 28 && b <= 31)) continue;
             check(next < presses, "no plain byte is lost");
-            check(whole[2 * next].character == (b == 0x7F ? 8 : b), "a plain byte is its own key");
+            // DEL is Backspace; 0 is Ctrl+Space, which types a blank.
+            uint8_t typed = b == 0x7F ? 8 : b == 0 ? ' ' : b;
+            check(whole[2 * next].character == typed, "a plain byte is its own key");
             ++next;
         }
         check(next == presses, "plain bytes give no extra keys");

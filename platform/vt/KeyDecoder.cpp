@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/PcKeyboard.h"
 #include "platform/vt/Cp437.h"
 #include "platform/vt/UsKeyboard.h"
 
@@ -12,21 +13,19 @@ namespace quellivax::platform::vt {
 
 namespace {
 
-constexpr std::array<KeyIdentity, 23> keyIdentities{{
-    {vk::Up, 0x48, true},     {vk::Down, 0x50, true},   {vk::Left, 0x4B, true},  {vk::Right, 0x4D, true},
-    {vk::Home, 0x47, true},   {vk::End, 0x4F, true},    {vk::Prior, 0x49, true}, {vk::Next, 0x51, true},
-    {vk::Insert, 0x52, true}, {vk::Delete, 0x53, true}, {vk::F1, 59, false},     {vk::F1 + 1, 60, false},
-    {vk::F1 + 2, 61, false},  {vk::F1 + 3, 62, false},  {vk::F1 + 4, 63, false}, {vk::F1 + 5, 64, false},
-    {vk::F1 + 6, 65, false},  {vk::F1 + 7, 66, false},  {vk::F1 + 8, 67, false}, {vk::F1 + 9, 68, false},
-    {vk::F1 + 10, 87, false}, {vk::F12, 88, false},     {vk::Tab, 15, false},
-}};
+namespace scan = platform::scan;
+namespace vk = platform::vk;
+using State = KeyDecoder::State;
 
-// Sequences ending in a letter: CSI [1;m] X and SS3 X (xterm, tmux, screen).
+// Sequences ending in a letter: CSI [1;m] X and SS3 [m] X (xterm, tmux,
+// screen, rxvt). Some finals are a key after one introducer only.
+enum Introducer : uint8_t { AfterCsi = 1, AfterSs3 = 2, AfterEither = 3 };
 struct LetterKey {
     char final;
     TerminalKey key;
+    uint8_t after = AfterEither;
 };
-constexpr std::array<LetterKey, 11> letterKeys{{
+constexpr std::array<LetterKey, 29> letterKeys{{
     {'A', TerminalKey::Up},
     {'B', TerminalKey::Down},
     {'C', TerminalKey::Right},
@@ -38,6 +37,26 @@ constexpr std::array<LetterKey, 11> letterKeys{{
     {'R', TerminalKey::F3},
     {'S', TerminalKey::F4},
     {'Z', TerminalKey::BackTab},
+    // Keypad 5 with Num Lock off: xterm's CSI E and SS3 E, the Linux console's CSI G.
+    {'E', TerminalKey::KeypadCenter},
+    {'G', TerminalKey::KeypadCenter, AfterCsi},
+    // The keypad in application mode (xterm, rxvt): a letter after SS3 for each key.
+    {'M', TerminalKey::KeypadEnter, AfterSs3},
+    {'j', TerminalKey::KeypadMultiply, AfterSs3},
+    {'k', TerminalKey::KeypadPlus, AfterSs3},
+    {'m', TerminalKey::KeypadMinus, AfterSs3},
+    {'n', TerminalKey::KeypadDelete, AfterSs3},
+    {'o', TerminalKey::KeypadDivide, AfterSs3},
+    {'p', TerminalKey::KeypadInsert, AfterSs3},
+    {'q', TerminalKey::KeypadEnd, AfterSs3},
+    {'r', TerminalKey::KeypadDown, AfterSs3},
+    {'s', TerminalKey::KeypadPageDown, AfterSs3},
+    {'t', TerminalKey::KeypadLeft, AfterSs3},
+    {'u', TerminalKey::KeypadCenter, AfterSs3},
+    {'v', TerminalKey::KeypadRight, AfterSs3},
+    {'w', TerminalKey::KeypadHome, AfterSs3},
+    {'x', TerminalKey::KeypadUp, AfterSs3},
+    {'y', TerminalKey::KeypadPageUp, AfterSs3},
 }};
 
 // rxvt's modified arrows: CSI a..d with Shift, SS3 a..d with Ctrl.
@@ -126,10 +145,10 @@ void emitTerminalKey(TerminalKey key, uint32_t modifiers, std::vector<KeyEvent>&
     event.virtualKey = identity.virtualKey;
     event.scanCode = identity.scanCode;
     event.modifiers = modifiers | (identity.enhanced ? EnhancedKey : 0);
-    if (key == TerminalKey::BackTab) {
-        event.character = 9;
-        event.modifiers |= ShiftPressed;
-    }
+    event.character = identity.character;
+    // With Ctrl, keypad Enter types a line feed, as Enter does.
+    if (event.character == '\r' && (modifiers & LeftCtrlPressed) != 0) event.character = '\n';
+    if (key == TerminalKey::BackTab) event.modifiers |= ShiftPressed;
     emit(event, out);
 }
 
@@ -167,13 +186,16 @@ bool parseParameters(const std::string& text, std::array<int, 2>& numbers, int& 
     return true;
 }
 
-void finishCsi(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
-    uint32_t alt = decoder.alt ? LeftAltPressed : 0;
+// The end of a CSI or SS3 sequence: a numbered key (CSI only), then a key
+// by its final, with the modifiers the parameters give.
+void finishSequence(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
+    const bool csi = decoder.state == State::Csi;
+    const uint32_t alt = decoder.alt ? LeftAltPressed : 0;
     std::array<int, 2> numbers{};
     int count = 0;
     if (!parseParameters(decoder.parameters, numbers, count)) return;
     for (const SuffixModifiers& suffix : numberedSuffixes) {
-        if (suffix.final != final || numbers[0] <= 0) continue;
+        if (!csi || suffix.final != final || numbers[0] <= 0) continue;
         for (const NumberedKey& key : numberedKeys) {
             if (key.number != numbers[0]) continue;
             uint32_t modifiers = key.modifiers | suffix.modifiers | alt;
@@ -187,53 +209,44 @@ void finishCsi(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
         }
         return;
     }
+    // No parameters, or the modifier: CSI 1;m X, and SS3 m X in older xterms.
+    const bool bare = decoder.parameters.empty();
+    std::optional<uint32_t> modifiers = 0;
+    if (!bare) {
+        if (csi && count == 2 && numbers[0] == 1)
+            modifiers = xtermModifiers(numbers[1]);
+        else if (!csi && count == 1)
+            modifiers = xtermModifiers(numbers[0]);
+        else
+            modifiers.reset();
+    }
+    if (!modifiers) return;
+    const uint8_t after = csi ? AfterCsi : AfterSs3;
     for (const LetterKey& key : letterKeys) {
-        if (key.final != final) continue;
-        // No parameters, or "1;m" for a modified key.
-        if (decoder.parameters.empty()) {
-            emitTerminalKey(key.key, alt, out);
-        } else if (count == 2 && numbers[0] == 1) {
-            if (std::optional<uint32_t> extra = xtermModifiers(numbers[1])) emitTerminalKey(key.key, alt | *extra, out);
-        }
+        if (key.final != final || (key.after & after) == 0) continue;
+        emitTerminalKey(key.key, alt | *modifiers, out);
         return;
     }
-    if (!decoder.parameters.empty()) return;
+    if (!bare) return;
     for (const LetterKey& key : rxvtArrowKeys)
-        if (key.final == final) emitTerminalKey(key.key, alt | ShiftPressed, out);
-}
-
-void finishSs3(KeyDecoder& decoder, char final, std::vector<KeyEvent>& out) {
-    uint32_t modifiers = decoder.alt ? LeftAltPressed : 0;
-    // Older xterms put the modifier before the final: SS3 5 A.
-    std::array<int, 2> numbers{};
-    int count = 0;
-    if (!parseParameters(decoder.parameters, numbers, count) || count != 1) return;
-    if (numbers[0] >= 0) {
-        std::optional<uint32_t> extra = xtermModifiers(numbers[0]);
-        if (!extra) return;
-        modifiers |= *extra;
-    }
-    for (const LetterKey& key : letterKeys) {
-        if (key.final == final) {
-            emitTerminalKey(key.key, modifiers, out);
-            return;
-        }
-    }
-    if (!decoder.parameters.empty()) return;
-    for (const LetterKey& key : rxvtArrowKeys)
-        if (key.final == final) emitTerminalKey(key.key, modifiers | LeftCtrlPressed, out);
+        if (key.final == final) emitTerminalKey(key.key, alt | (csi ? ShiftPressed : LeftCtrlPressed), out);
 }
 
 void reset(KeyDecoder& decoder) {
-    decoder.state = KeyDecoder::State::Ground;
+    decoder.state = State::Ground;
     decoder.alt = false;
     decoder.parameters.clear();
     decoder.utf8Remaining = 0;
+    decoder.stringLength = 0;
 }
+
+// ESC and one of these begins a string that a terminal sends unasked, an
+// answer or a report: OSC, DCS, SOS, PM and APC. It runs to ST (ESC \) or BEL.
+bool beginsString(uint8_t byte) { return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_'; }
 
 void feedGround(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (byte == 0x1B) {
-        decoder.state = KeyDecoder::State::Escape;
+        decoder.state = State::Escape;
         decoder.startedAtMs = nowMs;
         return;
     }
@@ -246,7 +259,7 @@ void feedGround(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<Ke
             reset(decoder);
             return;
         }
-        decoder.state = KeyDecoder::State::Utf8;
+        decoder.state = State::Utf8;
         decoder.startedAtMs = nowMs;
         decoder.utf8Length = length;
         decoder.utf8Remaining = length - 1;
@@ -256,6 +269,61 @@ void feedGround(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<Ke
     // DEL is what the Backspace key sends on most terminals.
     emitByte(decoder, byte == 0x7F ? uint8_t(8) : byte, out);
     reset(decoder);
+}
+
+void feedEscape(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
+    if (byte == '[') {
+        decoder.state = State::Csi;
+    } else if (byte == 'O') {
+        decoder.state = State::Ss3;
+    } else if (beginsString(byte)) {
+        decoder.state = State::String;
+        decoder.introducer = byte;
+        decoder.stringLength = 0;
+    } else if (byte == 0x1B && !decoder.alt) {
+        // ESC ESC: Alt with what follows (rxvt sends Alt+arrow so).
+        decoder.alt = true;
+    } else if (byte == 0x1B) {
+        emitByte(decoder, 0x1B, out);
+        reset(decoder);
+        decoder.state = State::Escape;
+        decoder.startedAtMs = nowMs;
+    } else {
+        decoder.alt = true;
+        decoder.state = State::Ground;
+        feedGround(decoder, byte, nowMs, out);
+    }
+}
+
+// The bytes between an introducer and the final byte of CSI or SS3.
+void collectParameter(KeyDecoder& decoder, uint8_t byte) {
+    decoder.parameters += char(byte);
+    if (decoder.parameters.size() > MaxParameters) decoder.state = State::Discard;
+}
+
+void feedString(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
+    if (decoder.state == State::StringEscape) {
+        // ST ends the string; ESC and anything else ends it and begins anew.
+        reset(decoder);
+        if (byte == '\\') return;
+        decoder.state = State::Escape;
+        decoder.startedAtMs = nowMs;
+        feedEscape(decoder, byte, nowMs, out);
+        return;
+    }
+    if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
+        // BEL ends it; CAN and SUB cancel it, as they do in terminals.
+        reset(decoder);
+    } else if (byte == 0x1B) {
+        decoder.state = State::StringEscape;
+    } else if (++decoder.stringLength > MaxStringLength) {
+        // No terminal's answer is this long: the bytes are keys again.
+        reset(decoder);
+        feedGround(decoder, byte, nowMs, out);
+        return;
+    }
+    // A string waits for its end only while its bytes keep coming.
+    decoder.startedAtMs = nowMs;
 }
 
 void feedUtf8(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
@@ -289,22 +357,104 @@ void feedUtf8(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyE
 
 }  // namespace
 
-KeyIdentity keyIdentityOf(TerminalKey key) { return keyIdentities[size_t(key)]; }
+KeyIdentity keyIdentityOf(TerminalKey key) {
+    // Keyed by name, so that the enum's order means nothing; the compiler
+    // names any key left out.
+    switch (key) {
+        case TerminalKey::Up:
+            return {vk::Up, scan::Up, true, 0};
+        case TerminalKey::Down:
+            return {vk::Down, scan::Down, true, 0};
+        case TerminalKey::Left:
+            return {vk::Left, scan::Left, true, 0};
+        case TerminalKey::Right:
+            return {vk::Right, scan::Right, true, 0};
+        case TerminalKey::Home:
+            return {vk::Home, scan::Home, true, 0};
+        case TerminalKey::End:
+            return {vk::End, scan::End, true, 0};
+        case TerminalKey::PageUp:
+            return {vk::Prior, scan::PageUp, true, 0};
+        case TerminalKey::PageDown:
+            return {vk::Next, scan::PageDown, true, 0};
+        case TerminalKey::Insert:
+            return {vk::Insert, scan::Insert, true, 0};
+        case TerminalKey::Delete:
+            return {vk::Delete, scan::Delete, true, 0};
+        case TerminalKey::F1:
+        case TerminalKey::F2:
+        case TerminalKey::F3:
+        case TerminalKey::F4:
+        case TerminalKey::F5:
+        case TerminalKey::F6:
+        case TerminalKey::F7:
+        case TerminalKey::F8:
+        case TerminalKey::F9:
+        case TerminalKey::F10:
+        case TerminalKey::F11:
+        case TerminalKey::F12: {
+            int n = int(key) - int(TerminalKey::F1) + 1;
+            return {uint16_t(vk::F1 + n - 1), scan::functionKey(n), false, 0};
+        }
+        case TerminalKey::BackTab:
+            return {vk::Tab, scan::Tab, false, '\t'};
+        case TerminalKey::KeypadHome:
+            return {vk::Home, scan::Home, false, 0};
+        case TerminalKey::KeypadUp:
+            return {vk::Up, scan::Up, false, 0};
+        case TerminalKey::KeypadPageUp:
+            return {vk::Prior, scan::PageUp, false, 0};
+        case TerminalKey::KeypadLeft:
+            return {vk::Left, scan::Left, false, 0};
+        case TerminalKey::KeypadCenter:
+            return {vk::Clear, scan::KeypadCenter, false, 0};
+        case TerminalKey::KeypadRight:
+            return {vk::Right, scan::Right, false, 0};
+        case TerminalKey::KeypadEnd:
+            return {vk::End, scan::End, false, 0};
+        case TerminalKey::KeypadDown:
+            return {vk::Down, scan::Down, false, 0};
+        case TerminalKey::KeypadPageDown:
+            return {vk::Next, scan::PageDown, false, 0};
+        case TerminalKey::KeypadInsert:
+            return {vk::Insert, scan::Insert, false, 0};
+        case TerminalKey::KeypadDelete:
+            return {vk::Delete, scan::Delete, false, 0};
+        case TerminalKey::KeypadEnter:
+            return {vk::Return, scan::Enter, true, '\r'};
+        case TerminalKey::KeypadDivide:
+            return {vk::Divide, scan::Slash, true, '/'};
+        case TerminalKey::KeypadMultiply:
+            return {vk::Multiply, scan::KeypadMultiply, false, '*'};
+        case TerminalKey::KeypadMinus:
+            return {vk::Subtract, scan::KeypadMinus, false, '-'};
+        case TerminalKey::KeypadPlus:
+            return {vk::Add, scan::KeypadPlus, false, '+'};
+    }
+    return {};
+}
 
-bool keyDecoderWaiting(const KeyDecoder& decoder) { return decoder.state != KeyDecoder::State::Ground; }
+bool keyDecoderWaiting(const KeyDecoder& decoder) { return decoder.state != State::Ground; }
 
 void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>& out) {
-    if (decoder.state == KeyDecoder::State::Ground || nowMs - decoder.startedAtMs < EscapeTimeoutMs) return;
+    if (decoder.state == State::Ground || nowMs - decoder.startedAtMs < EscapeTimeoutMs) return;
     switch (decoder.state) {
-        case KeyDecoder::State::Escape:
+        case State::Escape:
             emitByte(decoder, 0x1B, out);
             break;
-        case KeyDecoder::State::Csi:
-        case KeyDecoder::State::Ss3:
+        case State::Csi:
+        case State::Ss3:
             // ESC [ or ESC O and nothing after it: Alt with that key.
             if (decoder.parameters.empty()) {
                 decoder.alt = true;
-                emitByte(decoder, decoder.state == KeyDecoder::State::Csi ? '[' : 'O', out);
+                emitByte(decoder, decoder.state == State::Csi ? '[' : 'O', out);
+            }
+            break;
+        case State::String:
+            // The same for ESC ] and the other introducers of a string.
+            if (decoder.stringLength == 0) {
+                decoder.alt = true;
+                emitByte(decoder, decoder.introducer, out);
             }
             break;
         default:
@@ -316,39 +466,27 @@ void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>&
 void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
     settleKeyDecoder(decoder, nowMs, out);
     switch (decoder.state) {
-        case KeyDecoder::State::Ground:
+        case State::Ground:
             feedGround(decoder, byte, nowMs, out);
             return;
-        case KeyDecoder::State::Utf8:
+        case State::Utf8:
             feedUtf8(decoder, byte, nowMs, out);
             return;
-        case KeyDecoder::State::Escape:
-            if (byte == '[') {
-                decoder.state = KeyDecoder::State::Csi;
-            } else if (byte == 'O') {
-                decoder.state = KeyDecoder::State::Ss3;
-            } else if (byte == 0x1B && !decoder.alt) {
-                // ESC ESC: Alt with what follows (rxvt sends Alt+arrow so).
-                decoder.alt = true;
-            } else if (byte == 0x1B) {
-                emitByte(decoder, 0x1B, out);
-                reset(decoder);
-                decoder.state = KeyDecoder::State::Escape;
-                decoder.startedAtMs = nowMs;
-            } else {
-                decoder.alt = true;
-                decoder.state = KeyDecoder::State::Ground;
-                feedGround(decoder, byte, nowMs, out);
-            }
+        case State::Escape:
+            feedEscape(decoder, byte, nowMs, out);
             return;
-        case KeyDecoder::State::Csi:
-            if (byte == '[' && decoder.parameters.empty()) {
-                decoder.state = KeyDecoder::State::LinuxFunction;
-            } else if (byte >= 0x20 && byte <= 0x3F && byte != '$') {
-                decoder.parameters += char(byte);
-                if (decoder.parameters.size() > MaxParameters) decoder.state = KeyDecoder::State::Discard;
-            } else if ((byte >= 0x40 && byte <= 0x7E) || byte == '$') {
-                finishCsi(decoder, char(byte), out);
+        case State::String:
+        case State::StringEscape:
+            feedString(decoder, byte, nowMs, out);
+            return;
+        case State::Csi:
+        case State::Ss3:
+            if (decoder.state == State::Csi && byte == '[' && decoder.parameters.empty()) {
+                decoder.state = State::LinuxFunction;
+            } else if (byte >= 0x20 && byte <= 0x3F && !(decoder.state == State::Csi && byte == '$')) {
+                collectParameter(decoder, byte);
+            } else if ((byte >= 0x40 && byte <= 0x7E) || (decoder.state == State::Csi && byte == '$')) {
+                finishSequence(decoder, char(byte), out);
                 reset(decoder);
             } else {
                 // A control byte cuts the sequence off; it counts on its own.
@@ -356,19 +494,7 @@ void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<K
                 feedGround(decoder, byte, nowMs, out);
             }
             return;
-        case KeyDecoder::State::Ss3:
-            if (byte >= 0x20 && byte <= 0x3F) {
-                decoder.parameters += char(byte);
-                if (decoder.parameters.size() > MaxParameters) decoder.state = KeyDecoder::State::Discard;
-            } else if (byte >= 0x40 && byte <= 0x7E) {
-                finishSs3(decoder, char(byte), out);
-                reset(decoder);
-            } else {
-                reset(decoder);
-                feedGround(decoder, byte, nowMs, out);
-            }
-            return;
-        case KeyDecoder::State::LinuxFunction:
+        case State::LinuxFunction:
             if (byte >= 'A' && byte <= 'E') {
                 emitTerminalKey(linuxFunctionKeys[size_t(byte - 'A')], decoder.alt ? LeftAltPressed : 0, out);
                 reset(decoder);
@@ -379,7 +505,7 @@ void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<K
                 reset(decoder);
             }
             return;
-        case KeyDecoder::State::Discard:
+        case State::Discard:
             if (byte >= 0x40 && byte <= 0x7E) {
                 reset(decoder);
             } else if (byte < 0x20 || byte > 0x7E) {

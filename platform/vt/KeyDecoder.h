@@ -11,7 +11,8 @@
 
 namespace quellivax::platform::vt {
 
-// The keys that terminals report with escape sequences.
+// The keys that terminals report with escape sequences. The keypad's keys
+// are those of a PC keypad with Num Lock off.
 enum class TerminalKey : uint8_t {
     Up,
     Down,
@@ -36,35 +37,59 @@ enum class TerminalKey : uint8_t {
     F11,
     F12,
     BackTab,
+    KeypadHome,
+    KeypadUp,
+    KeypadPageUp,
+    KeypadLeft,
+    KeypadCenter,
+    KeypadRight,
+    KeypadEnd,
+    KeypadDown,
+    KeypadPageDown,
+    KeypadInsert,
+    KeypadDelete,
+    KeypadEnter,
+    KeypadDivide,
+    KeypadMultiply,
+    KeypadMinus,
+    KeypadPlus,
 };
 
-// The PC key behind a terminal key: virtual key, set-1 scan code, and whether
-// it sits in the separate cursor and editing block.
+// The PC key behind a terminal key: virtual key, set-1 scan code, whether it
+// sits in the separate cursor and editing block (or is keypad Enter or /),
+// and the character it types, 0 for none.
 struct KeyIdentity {
     uint16_t virtualKey;
     uint16_t scanCode;
     bool enhanced;
+    uint8_t character;
 };
 KeyIdentity keyIdentityOf(TerminalKey key);
 
 // How long an ESC waits for the rest of a sequence before it is the Esc key.
 constexpr int64_t EscapeTimeoutMs = 50;
+// A string a terminal sends unasked (OSC, DCS, APC, PM, SOS) longer than this
+// is given up: the decoder goes back to reading keys.
+constexpr size_t MaxStringLength = 512;
 
 struct KeyDecoder {
-    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Discard, Utf8 };
+    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Discard, String, StringEscape, Utf8 };
     State state = State::Ground;
     bool alt = false;         // an ESC came first: the next key is held with Alt
     std::string parameters;   // the bytes between the introducer and the final byte
     int64_t startedAtMs = 0;  // when the unfinished sequence began
+    uint8_t introducer = 0;   // the byte after ESC that began a string
+    size_t stringLength = 0;  // bytes of the string so far
     char32_t codePoint = 0;   // UTF-8 being assembled
     int utf8Remaining = 0;
     int utf8Length = 0;
 };
 
 // Feeds one byte read at `nowMs`; appends a press and a release for every key
-// it completes. Unknown sequences give nothing.
+// it completes. Unknown sequences and strings give nothing.
 void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out);
-// Settles what waited too long: a lone ESC becomes Esc, a cut-off sequence is dropped.
+// Settles what waited too long: a lone ESC becomes Esc, an introducer alone is
+// Alt with that key, a cut-off sequence is dropped.
 void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>& out);
 // True while bytes wait for the rest of a sequence.
 bool keyDecoderWaiting(const KeyDecoder& decoder);

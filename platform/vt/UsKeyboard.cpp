@@ -28,11 +28,30 @@ constexpr std::array<PrintableKey, 47> printableKeys{{
     {0xBE, 52, '.', '>'}, {0xBF, 53, '/', '?'},
 }};
 
-constexpr uint16_t scanOfLetter(char upper) {
-    for (const PrintableKey& key : printableKeys)
-        if (key.shifted == upper) return key.scanCode;
-    return 0;
-}
+// The keys that type a control byte, and the character the console reports
+// for each; Ctrl with A to Z follows from the letter keys.
+struct ControlKey {
+    uint8_t byte;
+    uint16_t virtualKey;
+    uint16_t scanCode;
+    uint32_t modifiers;
+    uint8_t character;
+};
+constexpr std::array<ControlKey, 12> controlKeys{{
+    // Terminals send 0 for Ctrl+Space; the layout types a blank for it.
+    {0, vk::Space, scan::Space, LeftCtrlPressed, ' '},
+    {8, vk::Back, scan::Backspace, 0, 8},
+    {9, vk::Tab, scan::Tab, 0, 9},
+    {10, vk::Return, scan::Enter, LeftCtrlPressed, 10},
+    {13, vk::Return, scan::Enter, 0, 13},
+    {27, vk::Escape, scan::Escape, 0, 27},
+    {28, vk::Oem5, scan::Backslash, LeftCtrlPressed, 28},
+    {29, vk::Oem6, scan::RightBracket, LeftCtrlPressed, 29},
+    {30, vk::digit(6), scan::digitKey(6), LeftCtrlPressed | ShiftPressed, 30},  // Ctrl+^
+    {31, vk::OemMinus, scan::Minus, LeftCtrlPressed | ShiftPressed, 31},        // Ctrl+_
+    {32, vk::Space, scan::Space, 0, 32},
+    {127, vk::Back, scan::Backspace, LeftCtrlPressed, 127},
+}};
 
 }  // namespace
 
@@ -74,44 +93,18 @@ std::optional<KeyEvent> usKeyForByte(uint8_t byte) {
     key.keyDown = true;
     key.repeatCount = 1;
     key.character = byte;
-    switch (byte) {
-        case 8:
-            key.virtualKey = vk::Back;
-            key.scanCode = 14;
-            return key;
-        case 9:
-            key.virtualKey = vk::Tab;
-            key.scanCode = 15;
-            return key;
-        case 10:
-            key.virtualKey = vk::Return;
-            key.scanCode = 28;
-            key.modifiers = LeftCtrlPressed;
-            return key;
-        case 13:
-            key.virtualKey = vk::Return;
-            key.scanCode = 28;
-            return key;
-        case 27:
-            key.virtualKey = vk::Escape;
-            key.scanCode = 1;
-            return key;
-        case 32:
-            key.virtualKey = vk::Space;
-            key.scanCode = 57;
-            return key;
-        case 127:
-            key.virtualKey = vk::Back;
-            key.scanCode = 14;
-            key.modifiers = LeftCtrlPressed;
-            return key;
-        default:
-            break;
+    for (const ControlKey& control : controlKeys) {
+        if (control.byte != byte) continue;
+        key.virtualKey = control.virtualKey;
+        key.scanCode = control.scanCode;
+        key.modifiers = control.modifiers;
+        key.character = control.character;
+        return key;
     }
     if (byte >= 1 && byte <= 26) {
         char upper = char('A' + byte - 1);
         key.virtualKey = uint16_t(uint8_t(upper));
-        key.scanCode = scanOfLetter(upper);
+        key.scanCode = scan::letter(upper);
         key.modifiers = LeftCtrlPressed;
         return key;
     }

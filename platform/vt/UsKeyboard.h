@@ -16,8 +16,9 @@ namespace quellivax::platform::vt {
 uint32_t usBaseChar(uint16_t virtualKey);
 
 // The key of a US keyboard that types `byte`, with the Shift or Ctrl flags it
-// needs and `character` set to the byte. Bytes no key types (0, 28..31 and
-// above 127) give nothing.
+// needs and `character` set to what a console reports for it: the byte
+// itself, except for 0, which is Ctrl+Space and reports a blank. Bytes above
+// 127 give nothing.
 std::optional<KeyEvent> usKeyForByte(uint8_t byte);
 
 }  // namespace quellivax::platform::vt

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/input/Keyboard.h"
+#include "platform/PcKeyboard.h"
 #include "platform/vt/KeyDecoder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,7 +20,9 @@ namespace {
 
 using console::input::extendedKey;
 using console::input::KeyCode;
+namespace keys = console::input::keys;
 using console::input::translateKeyEvent;
+namespace scan = platform::scan;
 
 // The codes a key gives plain and with each modifier (Alt before Ctrl before Shift).
 struct KeyCodes {
@@ -35,7 +38,7 @@ const std::map<std::string, KeyCodes>& keyCodesByName() {
             {"PageUp", {0x49, 0x49, 0x84, 0x99}},  {"PageDown", {0x51, 0x51, 0x76, 0xA1}},
             {"Insert", {0x52, 0x52, 0x92, 0xA2}},  {"Delete", {0x53, 0x53, 0x93, 0xA3}},
             {"F11", {0x85, 0x87, 0x89, 0x8B}},     {"F12", {0x86, 0x88, 0x8A, 0x8C}},
-            {"BackTab", {0x0F, 0x0F, 0x0F, 0x0F}},
+            {"BackTab", {0x0F, 0x0F, 0x0F, 0x0F}}, {"Keypad5", {0x4C, 0, 0x8F, 0x4C}},
         };
         for (int i = 0; i < 10; ++i) table["F" + std::to_string(i + 1)] = {0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i};
         return table;
@@ -57,7 +60,9 @@ std::string unescape(const std::string& value) {
     for (size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (c == '^' && i + 1 < value.size()) {
-            out += char(value[++i] & 0x1F);
+            // ^? is DEL; ^X the control byte of X.
+            char next = value[++i];
+            out += next == '?' ? '\x7f' : char(next & 0x1F);
         } else if (c == '\\' && i + 1 < value.size()) {
             char e = value[++i];
             switch (e) {
@@ -122,40 +127,100 @@ struct NamedKey {
     int mods;
 };
 
-// What a capability name says: the key and its modifiers, or nothing for
-// capabilities that are not keys of ours.
-std::optional<NamedKey> keyOfCapability(const std::string& cap, bool rxvtFunctionKeys) {
-    static const std::map<std::string, std::string> plain{
-        {"kcuu1", "Up"},     {"kcud1", "Down"},   {"kcub1", "Left"},   {"kcuf1", "Right"},
-        {"khome", "Home"},   {"kend", "End"},     {"kpp", "PageUp"},   {"knp", "PageDown"},
-        {"kich1", "Insert"}, {"kdch1", "Delete"}, {"kcbt", "BackTab"},
+// What a key capability says: a key by name with its modifiers, a character
+// byte, or a key of no row of the tables (mouse reports, keypad comma).
+struct CapabilityKey {
+    enum Kind { Named, Character, NoRow, Unknown } kind = Unknown;
+    NamedKey named;
+    KeyCode character = 0;
+};
+
+CapabilityKey keyOfCapability(const std::string& cap, bool rxvtFunctionKeys) {
+    static const std::map<std::string, NamedKey> plain{
+        {"kcuu1", {"Up", 0}},
+        {"kcud1", {"Down", 0}},
+        {"kcub1", {"Left", 0}},
+        {"kcuf1", {"Right", 0}},
+        {"khome", {"Home", 0}},
+        {"kend", {"End", 0}},
+        {"kpp", {"PageUp", 0}},
+        {"knp", {"PageDown", 0}},
+        {"kich1", {"Insert", 0}},
+        {"kdch1", {"Delete", 0}},
+        {"kcbt", {"BackTab", 0}},
+        {"kcbt2", {"BackTab", 0}},
+        // rxvt's Find and Select are its Home and End keys.
+        {"kfnd", {"Home", 0}},
+        {"kslt", {"End", 0}},
+        {"kFND", {"Home", Shift}},
+        {"kFND5", {"Home", Ctrl}},
+        {"kFND6", {"Home", Ctrl | Shift}},
+        {"kel", {"End", Ctrl}},
+        {"kind", {"Down", Shift}},
+        {"kri", {"Up", Shift}},
+        // The keypad with Num Lock off, as it sends in application mode.
+        {"ka1", {"Home", 0}},
+        {"ka2", {"Up", 0}},
+        {"ka3", {"PageUp", 0}},
+        {"kb1", {"Left", 0}},
+        {"kb2", {"Keypad5", 0}},
+        {"kb3", {"Right", 0}},
+        {"kc1", {"End", 0}},
+        {"kc2", {"Down", 0}},
+        {"kc3", {"PageDown", 0}},
+        {"kbeg", {"Keypad5", 0}},
+        {"kp5", {"Keypad5", 0}},
+        {"kpZRO", {"Insert", 0}},
+        {"kpDOT", {"Delete", 0}},
+    };
+    static const std::map<std::string, KeyCode> characters{
+        {"kbs", 8}, {"kent", 13}, {"kspd", 26}, {"kpADD", '+'}, {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'},
     };
     static const std::map<std::string, std::string> modified{
         {"kUP", "Up"},   {"kDN", "Down"},    {"kLFT", "Left"},     {"kRIT", "Right"}, {"kHOM", "Home"},
         {"kEND", "End"}, {"kPRV", "PageUp"}, {"kNXT", "PageDown"}, {"kIC", "Insert"}, {"kDC", "Delete"},
     };
-    if (auto it = plain.find(cap); it != plain.end()) return NamedKey{it->second, 0};
+    CapabilityKey result;
+    if (cap == "kmous" || cap == "kpCMA") {
+        result.kind = CapabilityKey::NoRow;
+        return result;
+    }
+    if (auto it = plain.find(cap); it != plain.end()) {
+        result.kind = CapabilityKey::Named;
+        result.named = it->second;
+        return result;
+    }
+    if (auto it = characters.find(cap); it != characters.end()) {
+        result.kind = CapabilityKey::Character;
+        result.character = it->second;
+        return result;
+    }
+    auto named = [&result](std::string key, int mods) {
+        result.kind = CapabilityKey::Named;
+        result.named = {std::move(key), mods};
+        return result;
+    };
     if (cap.size() > 2 && cap.compare(0, 2, "kf") == 0 && cap.find_first_not_of("0123456789", 2) == std::string::npos) {
         int n = std::stoi(cap.substr(2));
-        if (n >= 1 && n <= 12) return NamedKey{"F" + std::to_string(n), 0};
+        if (n >= 1 && n <= 12) return named("F" + std::to_string(n), 0);
         // rxvt and the Linux console number Shift+F3.. from F13; xterm counts
         // twelve keys per modifier combination.
         if (rxvtFunctionKeys) {
-            if (n >= 13 && n <= 20) return NamedKey{"F" + std::to_string(n - 10), Shift};
-            return std::nullopt;
+            if (n >= 13 && n <= 20) return named("F" + std::to_string(n - 10), Shift);
+            return result;
         }
-        if (n < 13 || n > 63) return std::nullopt;
+        if (n < 13 || n > 63) return result;
         constexpr int groups[] = {0, Shift, Ctrl, Ctrl | Shift, Alt, Alt | Shift};
-        return NamedKey{"F" + std::to_string((n - 1) % 12 + 1), groups[(n - 1) / 12]};
+        return named("F" + std::to_string((n - 1) % 12 + 1), groups[(n - 1) / 12]);
     }
     size_t digits = cap.find_first_of("0123456789");
     std::string base = cap.substr(0, digits);
     auto it = modified.find(base);
-    if (it == modified.end()) return std::nullopt;
-    if (digits == std::string::npos) return NamedKey{it->second, Shift};
+    if (it == modified.end()) return result;
+    if (digits == std::string::npos) return named(it->second, Shift);
     int n = std::stoi(cap.substr(digits));
-    if (n < 2 || n > 8) return std::nullopt;
-    return NamedKey{it->second, n - 1};
+    if (n < 2 || n > 8) return result;
+    return named(it->second, n - 1);
 }
 
 struct Decoded {
@@ -200,6 +265,15 @@ std::string printable(const std::string& bytes) {
     return out;
 }
 
+// With Num Lock off the tables give the keypad's keys no code with Shift or
+// Alt (keypad 5 with Alt aside), as a console gives none; every other key the
+// decoder reports has a code.
+bool keypadKeyWithShiftOrAlt(const KeyEvent& event) {
+    bool keypad = (event.modifiers & EnhancedKey) == 0 && event.character == 0 && event.scanCode >= scan::Home &&
+                  event.scanCode <= scan::Delete;
+    return keypad && (event.modifiers & (ShiftPressed | LeftAltPressed | RightAltPressed)) != 0;
+}
+
 // translateKeyEvent asks the platform for the keyboard layout.
 class KeyDecoderTest : public ::testing::Test {
 protected:
@@ -225,12 +299,18 @@ TEST_F(KeyDecoderTest, EveryKeyOfTheTerminfoEntriesGivesItsCode) {
         }
         int checked = 0;
         for (const auto& [cap, bytes] : *caps) {
-            std::optional<NamedKey> named = keyOfCapability(cap, terminal.rxvtFunctionKeys);
-            if (!named) continue;
+            if (cap.empty() || cap[0] != 'k') continue;  // not a key
             SCOPED_TRACE(std::string(terminal.name) + " " + cap + "=" + printable(bytes));
+            CapabilityKey key = keyOfCapability(cap, terminal.rxvtFunctionKeys);
+            if (key.kind == CapabilityKey::Unknown) {
+                ADD_FAILURE() << "a key capability this test does not know: say what it is";
+                continue;
+            }
+            if (key.kind == CapabilityKey::NoRow) continue;
             std::vector<KeyCode> codes = codesOf(decode(bytes));
             ASSERT_EQ(codes.size(), 1u);
-            EXPECT_EQ(codes[0], expectedCode(named->key, named->mods));
+            EXPECT_EQ(codes[0], key.kind == CapabilityKey::Character ? key.character
+                                                                     : expectedCode(key.named.key, key.named.mods));
             ++checked;
         }
         // Each entry names at least the cursor keys, the editing block and F1..F12.
@@ -269,6 +349,11 @@ TEST_F(KeyDecoderTest, SequencesOfOtherTerminalFamilies) {
         {"\x1b[15;6~", "F5", Ctrl | Shift},
         {"\x1b[24;7~", "F12", Ctrl | Alt},
         {"\x1b[Z", "BackTab", 0},
+        {"\x1b[E", "Keypad5", 0},
+        {"\x1bOE", "Keypad5", 0},
+        {"\x1b[G", "Keypad5", 0},
+        {"\x1b[1;5E", "Keypad5", Ctrl},
+        {"\x1b[1;3E", "Keypad5", Alt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.bytes));
@@ -290,6 +375,69 @@ TEST_F(KeyDecoderTest, CharacterAndControlBytesGiveTheirByte) {
     }
     EXPECT_EQ(codesOf(decode("\x7f")), std::vector<KeyCode>{8});
     EXPECT_EQ(codesOf(decode("abc")), (std::vector<KeyCode>{'a', 'b', 'c'}));
+}
+
+// The control bytes that Ctrl with a key sends are that key press, as a
+// console reports it, and translate to the byte; 0 is Ctrl+Space.
+TEST_F(KeyDecoderTest, ControlBytesAreTheKeysThatTypeThem) {
+    namespace vk = platform::vk;
+    const struct {
+        uint8_t byte;
+        uint16_t virtualKey;
+        uint16_t scanCode;
+        uint32_t modifiers;
+        KeyCode code;
+    } cases[] = {
+        {0, vk::Space, scan::Space, LeftCtrlPressed, ' '},
+        {28, vk::Oem5, scan::Backslash, LeftCtrlPressed, 28},
+        {29, vk::Oem6, scan::RightBracket, LeftCtrlPressed, 29},
+        {30, vk::digit(6), scan::digitKey(6), LeftCtrlPressed | ShiftPressed, 30},
+        {31, vk::OemMinus, scan::Minus, LeftCtrlPressed | ShiftPressed, 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.byte));
+        Decoded decoded = decode(std::string(1, char(c.byte)));
+        ASSERT_EQ(decoded.events.size(), 2u);
+        const KeyEvent& press = decoded.events[0];
+        EXPECT_EQ(press.virtualKey, c.virtualKey);
+        EXPECT_EQ(press.scanCode, c.scanCode);
+        EXPECT_EQ(press.modifiers, c.modifiers);
+        EXPECT_EQ(codesOf(decoded), std::vector<KeyCode>{c.code});
+    }
+}
+
+// Answers and reports a terminal sends unasked (OSC, DCS, APC, PM, SOS) run to
+// ST or BEL and are no keys; one too long is given up and read as keys again.
+TEST_F(KeyDecoderTest, StringsATerminalSendsAreNoKeys) {
+    const std::string tooLong = "\x1b]" + std::string(MaxStringLength + 3, 'a');
+    const struct {
+        std::string bytes;
+        std::vector<KeyCode> codes;
+    } cases[] = {
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\x", {'x'}},
+        {"\x1b]11;rgb:0000/0000/0000\ax", {'x'}},
+        {"\x1bP1$r0m\x1b\\x", {'x'}},
+        {"\x1b_Gi=1;OK\x1b\\x", {'x'}},
+        {"\x1b^private\x1b\\x", {'x'}},
+        {"\x1bXstart of string\ax", {'x'}},
+        {"\x1b]q\r", {}},                    // no end: dropped when it times out
+        {"\x1b]2;title\x1b[A", {keys::Up}},  // ESC ends it and begins a sequence
+        {"\x1b]0;a\x18x", {'x'}},            // CAN cancels it
+        {"a\x1b]\xc3\xa9\x1b\\b", {'a', 'b'}},
+        {tooLong, {'a', 'a', 'a'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes, EscapeTimeoutMs)), c.codes);
+    }
+    // Typed by hand, ESC ] is Alt+], and what follows later is a key of its own.
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events;
+    feedKeyByte(decoder, 0x1b, 0, events);
+    feedKeyByte(decoder, ']', 0, events);
+    feedKeyByte(decoder, 'q', 200, events);
+    feedKeyByte(decoder, '\r', 400, events);
+    EXPECT_EQ(codesOf({events}), (std::vector<KeyCode>{extendedKey(0x1B), 'q', 13}));
 }
 
 TEST_F(KeyDecoderTest, EscThenAKeyIsThatKeyWithAlt) {
@@ -408,7 +556,9 @@ TEST_F(KeyDecoderTest, RandomBytesGiveWholeKeysAndLeaveTheDecoderReady) {
         for (size_t i = 0; i < events.size(); i += 2) {
             ASSERT_TRUE(events[i].keyDown);
             ASSERT_FALSE(events[i + 1].keyDown);
-            EXPECT_NE(translateKeyEvent(events[i]), console::input::NoKey);
+            if (!keypadKeyWithShiftOrAlt(events[i])) {
+                EXPECT_NE(translateKeyEvent(events[i]), console::input::NoKey);
+            }
         }
         // Afterwards the decoder reads keys as usual.
         events.clear();
