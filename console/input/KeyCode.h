@@ -16,9 +16,9 @@ constexpr int extendedCodeOf(KeyCode code) { return (code >> 8) & 0xFF; }
 // The keys the line editor acts on, and the one the close request queues.
 namespace keys {
 constexpr KeyCode Backspace = 8, Tab = 9, LineFeed = 10, Enter = 13, Esc = 27;
-constexpr KeyCode Home = extendedKey(0x47), Up = extendedKey(0x48), Left = extendedKey(0x4B),
-                  Right = extendedKey(0x4D), End = extendedKey(0x4F), Down = extendedKey(0x50),
-                  Delete = extendedKey(0x53), AltF4 = extendedKey(0x6B);
+constexpr KeyCode Home = extendedKey(0x47), Up = extendedKey(0x48), Left = extendedKey(0x4B), Right = extendedKey(0x4D),
+                  End = extendedKey(0x4F), Down = extendedKey(0x50), Delete = extendedKey(0x53),
+                  AltF4 = extendedKey(0x6B);
 }  // namespace keys
 
 }  // namespace quellivax::console::input
