@@ -105,11 +105,12 @@ class Session:
                     self.cursor = match.end()
                     return match
                 if self.ended:
-                    raise BenchError(f"{self.label} ended before {pattern!r}")
+                    raise BenchError(f"{self.label} ended before showing {regex.pattern.decode()}")
                 left = deadline - time.monotonic()
                 if left <= 0:
                     tail = bytes(self.data[-160:])
-                    raise BenchError(f"{self.label}: no {pattern!r} within {timeout} s; last bytes {tail!r}")
+                    raise BenchError(f"{self.label} showed no {regex.pattern.decode()} within {timeout} s; "
+                                     f"its last bytes: {tail!r}")
                 self.changed.wait(left)
 
     def skip_to_end(self):
