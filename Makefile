@@ -36,5 +36,17 @@ win32:
 win32-test:
 	tests/win32/stage.sh $(WIN32_BUILD)
 
+# `make bench` measures a Release build beside small reference programs
+# (bench/README.md), in a build folder of its own so that build/ keeps its type.
+# BENCH_ARGS=--quick, or --ticks N, --idle-seconds S, ... (bench/bench.py --help).
+.PHONY: bench
+BENCH_BUILD := build-bench
+bench:
+	@bench/ensure-deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUELLIVAX_TESTS=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) --target quellivax -j $(JOBS)
+	$(MAKE) -s -C bench OUT=$(CURDIR)/$(BENCH_BUILD)/bench
+	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench $(BENCH_ARGS)
+
 clean:
 	rm -rf $(BUILD) $(WIN32_BUILD)
