@@ -248,17 +248,13 @@ void sleepUnlessKeyArrives(uint32_t ms) {
     platform::Platform& console = platform::current();
     const Stopwatch clock(console);
     const int writeIndex = queuedSoFar();
-    const int64_t lengthUs = int64_t(ms) * 1000;
-    uint32_t left = ms;
-    while (true) {
-        console.sleep(left, true);
-        if (keyQueuedSince(writeIndex)) return;
-        // Woken by input that gave no key, or early for the platform's own
-        // reasons: the rest of the time is slept, to the nearest millisecond.
-        const int64_t leftUs = lengthUs - clock.elapsedUs();
-        if (leftUs < 500) return;
-        left = uint32_t((leftUs + 500) / 1000);
-    }
+    console.sleep(ms, true);
+    if (keyQueuedSince(writeIndex)) return;
+    // Woken by input that gave no key: the rest is slept out, to the nearest
+    // millisecond, without waking again, so that a stream of such input costs
+    // one look a slice; a key typed meanwhile is found at the next look.
+    const int64_t leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
+    if (leftUs >= 500) console.sleep(uint32_t((leftUs + 500) / 1000), false);
 }
 
 void sleepMilliseconds(int32_t ms) {

@@ -44,7 +44,8 @@ void sleepSeconds(int32_t seconds);
 void sleepMilliseconds(int32_t ms);
 // Sleeps `ms` milliseconds on the platform's clock and ends early only when a
 // key arrives: input that queues no key (a release, a lone modifier, a focus
-// event, bytes that decode to nothing) does not shorten it.
+// event, bytes that decode to nothing) does not shorten it, and a key that
+// follows such input is found at the next look.
 void sleepUnlessKeyArrives(uint32_t ms);
 
 }  // namespace quellivax::console::input

@@ -166,19 +166,21 @@ TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
     };
     for (const auto& noise : noises) {
         SCOPED_TRACE(noise.name);
-        for (int64_t withKeyAt : {int64_t(-1), int64_t(400)}) {
+        // No key; a key that wakes the sleep itself; a key that comes right
+        // after noise woke it, found at the next test.
+        const struct {
+            int64_t keyAt;
+            int64_t endsAt;
+        } keys[] = {{-1, 1000}, {400, 400}, {425, 450}};
+        for (const auto& key : keys) {
+            SCOPED_TRACE(key.keyAt);
             MemoryConsole fresh;
             testing::TestEnvironment scoped(fresh);
             for (int64_t at = 0; at <= 1500; at += 30) fresh.scheduleEvent(at, noise.event);
-            if (withKeyAt >= 0) fresh.scheduleText(withKeyAt, "x");
+            if (key.keyAt >= 0) fresh.scheduleText(key.keyAt, "x");
             sleepSeconds(1);
-            if (withKeyAt < 0) {
-                EXPECT_EQ(fresh.nowMs(), 1000);
-                EXPECT_EQ(pollKey(), "");
-            } else {
-                EXPECT_EQ(fresh.nowMs(), withKeyAt) << "a key still ends the wait at its arrival";
-                EXPECT_EQ(pollKey(), "x");
-            }
+            EXPECT_EQ(fresh.nowMs(), key.endsAt);
+            EXPECT_EQ(pollKey(), key.keyAt >= 0 ? "x" : "");
         }
     }
 }
