@@ -1,21 +1,21 @@
-// The terminal platform: a cell grid drawn on the tty when the program is
-// about to wait, keys decoded from the tty's bytes, the tty's mode given back
-// on every way out, and plain byte streams when a side is redirected.
-// Besides the renderer's sequences (listed in Renderer.cpp) it sends:
+// The seam on a POSIX terminal: the grid drawn on the tty in frames when the
+// program is about to wait, keys decoded from the tty's bytes, and plain byte
+// streams when a side is redirected. The process's hold on the terminal (its
+// modes, signals and goodbye) is TerminalProcess.
+// Besides the renderer's sequences (listed in platform/vt/Renderer.cpp) it sends:
 //   BEL     0x07                the bell of a beep, at the end of a frame
 #include "platform/terminal/TerminalPlatform.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +23,11 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Native.h"
+#include "platform/terminal/TerminalProcess.h"
 #include "platform/vt/Cp437.h"
 #include "platform/vt/GridScreen.h"
 #include "platform/vt/KeyDecoder.h"
@@ -46,6 +49,15 @@ using vt::TerminalView;
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
 constexpr int MaxRows = 1024;
+// A look at the keyboard reads at most this much; the kernel holds the rest,
+// so that a flood of input is taken at the program's pace.
+constexpr size_t InputChunk = 256;
+// A write gives up when the terminal takes no byte for this long; the next
+// frame then draws the whole screen.
+constexpr int64_t WriteStallMs = 1000;
+// While a write waits for the terminal, it looks this often whether the
+// process is ending.
+constexpr int WriteWaitSliceMs = 100;
 
 int64_t monotonicNs() {
     timespec now{};
@@ -53,148 +65,50 @@ int64_t monotonicNs() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// What the signal handlers need to give the terminal back: only plain data,
-// read with async-signal-safe calls. One per process.
-struct TerminalRestore {
-    int inputFd = -1;
-    int outputFd = -1;
-    bool haveMode = false;
-    termios original{};
-    termios raw{};
-    // The bytes that leave the screen for the shell, double-buffered so that a
-    // handler never reads a half-written copy.
-    char goodbye[2][64]{};
-    std::atomic<int> goodbyeLength[2]{};
-    std::atomic<int> goodbyeIndex{-1};
-    std::atomic<bool> resized{false};
-    std::atomic<bool> continued{false};
-    int closePipe[2]{-1, -1};
-};
-TerminalRestore restoreState;
-
-// Held while a frame is written, so that the close-request thread gives the
-// terminal back between frames, not inside an escape sequence.
-std::mutex frameWrite;
-
-// The signals whose handlers write to the terminal on the program's thread;
-// blocked while a frame is written, for the same reason.
-sigset_t handlersThatWrite() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&set, signalNumber);
-    return set;
+bool sameTerminal(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) && first.st_rdev == second.st_rdev;
 }
 
-void writeAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= size_t(n);
+// A descriptor of our own for the terminal, non-blocking, so that no write
+// waits without bound on a terminal that has stopped reading, while the
+// descriptor the process shares with the shell keeps its flags. -1 when the
+// terminal cannot be opened again by its name.
+int openOwnOutput(int fd) {
+    char name[256];
+    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+    int own = aboveStandardStreams(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (own >= 0 && !sameTerminal(fd, own)) {
+        close(own);
+        return -1;
     }
+    return own;
 }
 
-// Async-signal-safe: write and tcsetattr only.
-void giveTerminalBack() {
-    int index = restoreState.goodbyeIndex.load();
-    if (index >= 0 && restoreState.outputFd >= 0)
-        writeAll(restoreState.outputFd, restoreState.goodbye[index], size_t(restoreState.goodbyeLength[index].load()));
-    if (restoreState.haveMode) tcsetattr(restoreState.inputFd, TCSANOW, &restoreState.original);
-}
-
-void takeTerminalAgain() {
-    if (restoreState.haveMode) tcsetattr(restoreState.inputFd, TCSANOW, &restoreState.raw);
-    restoreState.continued = true;
-}
-
-void onResize(int) { restoreState.resized = true; }
-
-void onContinue(int) { takeTerminalAgain(); }
-
-// Ctrl+C and the crash signals: the terminal back, then the default action
-// (the handler was installed for one delivery only and without blocking).
-void onFatalSignal(int signalNumber) {
-    int saved = errno;
-    giveTerminalBack();
-    raise(signalNumber);
-    errno = saved;
-}
-
-void installHandler(int signalNumber, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(signalNumber, &action, nullptr);
-}
-
-// The signal's default action, unblocked for the calling thread, so that
-// raising it now takes effect. Async-signal-safe.
-void restoreDefaultAction(int signalNumber) {
-    installHandler(signalNumber, SIG_DFL, 0);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signalNumber);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
-
-void onSuspend(int) {
-    int saved = errno;
-    giveTerminalBack();
-    restoreDefaultAction(SIGTSTP);
-    raise(SIGTSTP);
-    // Running again.
-    installHandler(SIGTSTP, onSuspend, SA_RESTART);
-    takeTerminalAgain();
-    errno = saved;
-}
-
-// Hang-up and termination: the close request goes to a thread of ours.
-void onCloseSignal(int signalNumber) {
-    int saved = errno;
-    uint8_t byte = uint8_t(signalNumber);
-    if (restoreState.closePipe[1] >= 0) {
-        // A full pipe already holds a request; nothing more to do.
-        [[maybe_unused]] ssize_t n = ::write(restoreState.closePipe[1], &byte, 1);
-    }
-    errno = saved;
-}
-
-std::atomic<ControlHandler> controlHandler{nullptr};
-
-void* closeRequestThread(void*) {
-    while (true) {
-        uint8_t byte = 0;
-        ssize_t n = ::read(restoreState.closePipe[0], &byte, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return nullptr;
-        if (ControlHandler handler = controlHandler.load()) handler(CtrlCloseEvent);
-        // As a console process ends after its close request: terminal back,
-        // then the signal's own default action.
-        frameWrite.lock();
-        giveTerminalBack();
-        restoreDefaultAction(byte);
-        kill(getpid(), byte);
-        raise(byte);
-    }
-}
-
-void restoreAtExit() { giveTerminalBack(); }
+// The bytes that move the cursor or ring: they reach a terminal as they are.
+bool passesRaw(uint8_t byte) { return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a'; }
 
 class TerminalPlatform final : public Platform {
 public:
-    explicit TerminalPlatform(const TerminalOptions& options) : options_(options), origin_(monotonicNs()) {
+    explicit TerminalPlatform(const TerminalOptions& options)
+        : options_(options), writeBytes_(options.writeBytes ? options.writeBytes : ::write), origin_(monotonicNs()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
         inputTty_ = isatty(options_.inputFd) == 1;
+        outputTty_ = isatty(options_.outputFd) == 1;
         const char* term = options_.term;
-        bool drivable = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
+        bool addressable = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
         int columns = 0, rows = 0;
-        outputTty_ = drivable && isatty(options_.outputFd) == 1 && querySize(columns, rows);
-        if (options_.processWide) installProcessHandlers();
+        driven_ = addressable && outputTty_ && querySize(columns, rows);
+        if (outputTty_) ownOutput_ = openOwnOutput(options_.outputFd);
+        terminalFd_ = ownOutput_ >= 0 ? ownOutput_ : options_.outputFd;
+        if (options_.processWide) {
+            holdProcess();
+            noteOutput(driven_ ? terminalFd_ : -1);
+        }
         if (inputTty_) enterRawMode();
-        if (outputTty_) {
+        if (driven_) {
             screen_.resize(columns, rows);
             // The initial clear.
             flush();
@@ -202,48 +116,43 @@ public:
     }
 
     ~TerminalPlatform() override {
-        if (outputTty_) {
-            flush();
-            std::string bytes;
-            renderGoodbye(view_.shown, bytes);
-            writeAll(options_.outputFd, bytes.data(), bytes.size());
-        }
-        if (inputTty_ && haveMode_) tcsetattr(options_.inputFd, TCSANOW, &original_);
+        restoreTerminal();
+        if (ownOutput_ >= 0) close(ownOutput_);
     }
 
     bool screenBufferInfo(ScreenBufferInfo& info) override {
-        if (!outputTty_) return false;
+        if (!driven_) return false;
         pickUpResize();
         screen_.screenBufferInfo(info);
         return true;
     }
 
     void fillRow(Coord start, int length, uint16_t attribute) override {
-        if (outputTty_) screen_.fillRow(start, length, attribute);
+        if (driven_) screen_.fillRow(start, length, attribute);
     }
 
     bool writeRow(Coord start, const Cell* cells, int count) override {
-        if (!outputTty_) return false;
+        if (!driven_) return false;
         screen_.writeRow(start, cells, count);
         return true;
     }
 
     void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
-        if (outputTty_) screen_.scrollRect(source, destinationTop, fillAttribute);
+        if (driven_) screen_.scrollRect(source, destinationTop, fillAttribute);
     }
 
     void setCursorPosition(Coord position) override {
-        if (outputTty_) screen_.setCursorPosition(position);
+        if (driven_) screen_.setCursorPosition(position);
     }
 
     bool cursorVisible(bool& visible) override {
-        if (!outputTty_) return false;
+        if (!driven_) return false;
         visible = screen_.cursorVisible();
         return true;
     }
 
     void setCursorVisible(bool visible) override {
-        if (outputTty_) screen_.setCursorVisible(visible);
+        if (driven_) screen_.setCursorVisible(visible);
     }
 
     // The window is the whole terminal; there is nothing to move.
@@ -251,9 +160,29 @@ public:
 
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
         written = 0;
-        if (outputTty_) return writeToTerminal(bytes, count, written);
+        if (outputTty_) {
+            // A terminal shows every byte as its glyph, so that nothing printed
+            // can be a control sequence; only the bytes that move the cursor or
+            // ring pass as they are. (The output layer writes here only to a
+            // terminal it cannot address: one it draws is a console.)
+            std::string text;
+            for (size_t i = 0; i < count; ++i) {
+                if (passesRaw(bytes[i])) {
+                    text += char(bytes[i]);
+                } else {
+                    appendGlyphUtf8(text, bytes[i]);
+                }
+            }
+            if (driven_) {
+                flush();
+                view_.valid = false;
+            }
+            if (!writeToTerminal(text)) return false;
+            written = count;
+            return true;
+        }
         while (true) {
-            ssize_t n = ::write(options_.outputFd, bytes, count);
+            ssize_t n = writeBytes_(options_.outputFd, bytes, count);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;
             written = size_t(n);
@@ -262,7 +191,12 @@ public:
     }
 
     void beep(unsigned, unsigned durationMs) override {
-        bell_ = outputTty_;
+        // The bell goes out with the frame the sleep below sends first.
+        if (driven_) {
+            bell_ = true;
+        } else if (outputTty_) {
+            writeToTerminal("\a");
+        }
         sleep(durationMs, false);
     }
 
@@ -285,9 +219,9 @@ public:
 
     void setControlHandler(ControlHandler handler, bool install) override {
         if (install) {
-            controlHandler = handler;
-        } else if (controlHandler.load() == handler) {
-            controlHandler = nullptr;
+            noteControlHandler(handler);
+        } else if (controlHandler() == handler) {
+            noteControlHandler(nullptr);
         }
     }
 
@@ -310,14 +244,13 @@ public:
             if (left <= 0) return;
             if (watchInput) {
                 pollfd fd{options_.inputFd, POLLIN, 0};
-                int n = ::poll(&fd, 1, int((left + 999999) / 1000000));
-                if (n > 0) return;
+                if (::poll(&fd, 1, int((left + 999999) / 1000000)) > 0) return;
             } else {
                 timespec rest{time_t(left / 1000000000), long(left % 1000000000)};
                 nanosleep(&rest, nullptr);
             }
             // Interrupted: a resize or a resume shows at once.
-            if (restoreState.continued || restoreState.resized) flush();
+            flush();
         }
     }
 
@@ -337,9 +270,7 @@ public:
 
     [[noreturn]] void exitProcess(int code) override {
         flush();
-        giveTerminalBack();
-        restoreState.goodbyeIndex = -1;
-        restoreState.haveMode = false;
+        restoreTerminal();
         std::fflush(nullptr);
         _exit(code);
     }
@@ -353,36 +284,6 @@ private:
         return true;
     }
 
-    void installProcessHandlers() {
-        restoreState.inputFd = options_.inputFd;
-        restoreState.outputFd = outputTty_ ? options_.outputFd : -1;
-        installHandler(SIGWINCH, onResize, SA_RESTART);
-        installHandler(SIGCONT, onContinue, SA_RESTART);
-        installHandler(SIGTSTP, onSuspend, SA_RESTART);
-        for (int fatal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            installHandler(fatal, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
-        if (pipe(restoreState.closePipe) == 0) {
-            // With a standard stream closed, the pipe would take its number
-            // and be read or written as that stream.
-            for (int& end : restoreState.closePipe) {
-                if (end > 2) continue;
-                int moved = fcntl(end, F_DUPFD, 3);
-                close(end);
-                end = moved;
-            }
-            fcntl(restoreState.closePipe[1], F_SETFL, O_NONBLOCK);
-            fcntl(restoreState.closePipe[0], F_SETFD, FD_CLOEXEC);
-            fcntl(restoreState.closePipe[1], F_SETFD, FD_CLOEXEC);
-            pthread_t thread;
-            if (pthread_create(&thread, nullptr, closeRequestThread, nullptr) == 0) {
-                pthread_detach(thread);
-                installHandler(SIGHUP, onCloseSignal, SA_RESTART);
-                installHandler(SIGTERM, onCloseSignal, SA_RESTART);
-            }
-        }
-        std::atexit(restoreAtExit);
-    }
-
     void enterRawMode() {
         if (tcgetattr(options_.inputFd, &original_) != 0) return;
         haveMode_ = true;
@@ -391,106 +292,126 @@ private:
         // CR stays CR (Enter) and LF stays LF (Ctrl+Enter); Ctrl+S and Ctrl+Q are keys.
         raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | IEXTEN));
         raw.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON));
+        // A frame's bytes reach the terminal as the renderer counted them:
+        // CR and LF each move the cursor one way, and nothing is added.
+        if (driven_ && sameTerminal(options_.inputFd, options_.outputFd)) raw.c_oflag &= tcflag_t(~OPOST);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         tcsetattr(options_.inputFd, TCSANOW, &raw);
+        if (options_.processWide) noteModes(options_.inputFd, original_, raw);
+    }
+
+    // The goodbye and the mode from before, once.
+    void restoreTerminal() {
         if (options_.processWide) {
-            restoreState.original = original_;
-            restoreState.raw = raw;
-            restoreState.haveMode = true;
+            giveTerminalBack();
+            forgetTerminal();
+        } else {
+            if (driven_) {
+                flush();
+                std::string bytes;
+                renderGoodbye(view_.shown, bytes);
+                writeToTerminal(bytes);
+            }
+            if (inputTty_ && haveMode_) tcsetattr(options_.inputFd, TCSANOW, &original_);
         }
+        haveMode_ = false;
+        driven_ = false;
     }
 
     void pickUpResize() {
+        int columns = 0, rows = 0;
         if (!options_.processWide) {
             // Without a handler of ours, ask every time.
-            int columns = 0, rows = 0;
-            if (querySize(columns, rows) && (columns != screen_.columns() || rows != screen_.rows()))
-                applySize(columns, rows);
+            if (querySize(columns, rows) && (columns != screen_.columns() || rows != screen_.rows())) {
+                screen_.resize(columns, rows);
+                view_.valid = false;
+            }
             return;
         }
-        if (!restoreState.resized.exchange(false)) return;
-        int columns = 0, rows = 0;
-        if (querySize(columns, rows)) applySize(columns, rows);
-        view_.valid = false;
-    }
-
-    void applySize(int columns, int rows) {
-        screen_.resize(columns, rows);
+        if (!takeResized()) return;
+        if (querySize(columns, rows)) screen_.resize(columns, rows);
         view_.valid = false;
     }
 
     // Produce, then perform: one write for the whole frame.
     void flush() {
-        if (!outputTty_) return;
+        if (!driven_) return;
         pickUpResize();
-        if (restoreState.continued.exchange(false)) view_.valid = false;
+        if (takeContinued()) view_.valid = false;
         frame_.clear();
         screen_.renderFrame(view_, frame_);
         if (bell_) frame_ += '\a';
         bell_ = false;
         // Nothing to send is the common case: the editor looks every 25 ms.
         if (frame_.empty()) return;
-        sigset_t blocked = handlersThatWrite(), previous;
-        pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-        {
-            std::lock_guard<std::mutex> hold(frameWrite);
-            writeAll(options_.outputFd, frame_.data(), frame_.size());
+        if (!writeToTerminal(frame_)) {
+            // The terminal shows part of the frame: the next one draws it all.
+            view_.valid = false;
+            return;
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        updateGoodbye();
+        if (options_.processWide) {
+            std::string bytes;
+            renderGoodbye(view_.shown, bytes);
+            noteGoodbye(bytes);
+        }
     }
 
-    void updateGoodbye() {
-        if (!options_.processWide) return;
-        std::string bytes;
-        renderGoodbye(view_.shown, bytes);
-        int next = restoreState.goodbyeIndex.load() == 0 ? 1 : 0;
-        size_t length = std::min(bytes.size(), sizeof restoreState.goodbye[next]);
-        std::memcpy(restoreState.goodbye[next], bytes.data(), length);
-        restoreState.goodbyeLength[next] = int(length);
-        restoreState.goodbyeIndex = next;
-    }
-
-    // Raw bytes on a driven terminal (the output layer only sends them when it
-    // sees no usable window): glyphs, with the line ends kept.
-    bool writeToTerminal(const uint8_t* bytes, size_t count, size_t& written) {
-        flush();
-        std::string text;
-        for (size_t i = 0; i < count; ++i) {
-            if (bytes[i] == '\r' || bytes[i] == '\n') {
-                text += char(bytes[i]);
-            } else {
-                appendGlyphUtf8(text, bytes[i]);
+    // Writes to the terminal, waiting for it when it is slow: false when it
+    // took not all of the bytes (an error, or no byte taken for
+    // WriteStallMs, or the process ending while it waits).
+    bool writeToTerminal(std::string_view bytes) {
+        const int64_t stallNs = WriteStallMs * 1000000;
+        sigset_t handlers = signalsThatWrite(), previous;
+        pthread_sigmask(SIG_BLOCK, &handlers, &previous);
+        size_t done = 0;
+        {
+            std::lock_guard<std::timed_mutex> frame(frameLock());
+            int64_t lastProgress = monotonicNs();
+            while (done < bytes.size()) {
+                ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
+                if (n > 0) {
+                    done += size_t(n);
+                    lastProgress = monotonicNs();
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+                if (closing() || monotonicNs() - lastProgress >= stallNs) break;
+                // While it waits, the signals may end or stop the program; their
+                // goodbye then lands inside this frame, which only a terminal
+                // that stopped reading could show.
+                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                pollfd ready{terminalFd_, POLLOUT, 0};
+                ::poll(&ready, 1, WriteWaitSliceMs);
+                pthread_sigmask(SIG_BLOCK, &handlers, nullptr);
             }
         }
-        writeAll(options_.outputFd, text.data(), text.size());
-        view_.valid = false;
-        written = count;
-        return true;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return done == bytes.size();
     }
 
-    // Reads what the terminal has sent so far, never waiting.
+    // Reads what the terminal has sent, at most one chunk, never waiting.
     void readPending() {
         if (!inputTty_ || inputClosed_) return;
-        while (true) {
-            pollfd fd{options_.inputFd, POLLIN, 0};
-            int ready = ::poll(&fd, 1, 0);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) break;
-            uint8_t bytes[256];
-            ssize_t n = ::read(options_.inputFd, bytes, sizeof bytes);
-            if (n < 0 && errno == EINTR) continue;
+        pollfd fd{options_.inputFd, POLLIN, 0};
+        int ready;
+        do ready = ::poll(&fd, 1, 0);
+        while (ready < 0 && errno == EINTR);
+        if (ready > 0) {
+            uint8_t bytes[InputChunk];
+            ssize_t n;
+            do n = ::read(options_.inputFd, bytes, sizeof bytes);
+            while (n < 0 && errno == EINTR);
             if (n <= 0) {
                 // The terminal has hung up: no key can come any more, so it is
                 // the close request that a hang-up signal would bring.
                 inputClosed_ = true;
-                if (options_.processWide) onCloseSignal(SIGHUP);
-                break;
+                if (options_.processWide) requestClose();
+            } else {
+                int64_t now = nowMs();
+                for (ssize_t i = 0; i < n; ++i) feedKeyByte(decoder_, bytes[i], now, keys_);
             }
-            int64_t now = nowMs();
-            for (ssize_t i = 0; i < n; ++i) feedKeyByte(decoder_, bytes[i], now, keys_);
-            if (size_t(n) < sizeof bytes) break;
         }
         settleKeyDecoder(decoder_, nowMs(), keys_);
         for (const KeyEvent& key : keys_) {
@@ -512,9 +433,13 @@ private:
     int64_t nowMs() const { return (monotonicNs() - origin_) / 1000000; }
 
     TerminalOptions options_;
+    ssize_t (*writeBytes_)(int, const void*, size_t);
     int64_t origin_;
     bool inputTty_ = false;
     bool outputTty_ = false;
+    bool driven_ = false;  // the output is a terminal drawn with frames
+    int ownOutput_ = -1;
+    int terminalFd_ = -1;  // where frames go: our own descriptor, or the process's
     bool inputClosed_ = false;
     bool haveMode_ = false;
     termios original_{};

@@ -2,8 +2,9 @@
 // from its input bytes, and plain byte streams when either side is redirected.
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include <sys/types.h>
+
+#include <cstddef>
 
 #include "platform/Platform.h"
 
@@ -13,8 +14,10 @@ namespace quellivax::platform::terminal {
 struct TerminalOptions {
     int inputFd = 0;
     int outputFd = 1;
-    const char* term = nullptr;  // the terminal type; null or "dumb" means none to drive
+    const char* term = nullptr;  // the terminal type; null, empty or "dumb": no cursor addressing
     bool processWide = true;     // owns the process: signal handlers, exit restores the tty
+    // How bytes are written to the terminal; tests put faults in here.
+    ssize_t (*writeBytes)(int fd, const void* bytes, size_t count) = nullptr;
 };
 
 // Builds the platform for the given descriptors; it lives until the process ends

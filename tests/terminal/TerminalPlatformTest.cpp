@@ -472,17 +472,26 @@ TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     close(input[0]);
 }
 
-TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsole) {
+// A terminal without cursor addressing gets the game's bytes as text: each
+// as its glyph, only the bytes that move the cursor or ring as they are, so
+// that no typed or printed byte is a control byte to it.
+TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
     PseudoTerminal tty(80, 25);
+    const std::string bytes = "ab\x01\x1b\r\n\b\t\a\x7f\x82\x9b\xff";
+    std::string expected = "ab" + utf8(U'\u263A') + utf8(U'\u2190') + "\r\n\b\t\a" + utf8(U'\u2302') + utf8(U'\u00E9') +
+                           utf8(U'\u00A2') + utf8(U'\u00A0');
     for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(term == nullptr ? "unset" : term);
         Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave, term));
         ScreenBufferInfo info;
         EXPECT_FALSE(terminal->screenBufferInfo(info));
         size_t written = 0;
-        EXPECT_TRUE(terminal->writeStdout(reinterpret_cast<const uint8_t*>("ab\x01\x1b"), 4, written));
+        EXPECT_TRUE(terminal->writeStdout(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written));
+        EXPECT_EQ(written, bytes.size());
         closeTerminalPlatform(terminal);
-        EXPECT_EQ(tty.drain(), "ab\x01\x1b");
+        // The pseudo-terminal's own output processing turns LF into CR LF.
+        std::string shown = tty.drain();
+        EXPECT_EQ(shown, std::string(expected).replace(expected.find("\r\n"), 2, "\r\r\n"));
     }
 }
 
