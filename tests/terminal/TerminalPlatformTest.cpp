@@ -188,6 +188,68 @@ TEST(TerminalPlatform, TheOutputLayerDrawsTheSameScreenAsOnTheMemoryConsole) {
     }
 }
 
+// The terminal's writes with faults while `faultsOn`: every fifth call
+// refused for now (EAGAIN), every seventh failing (EIO), at most seven bytes
+// taken by each of the others.
+std::atomic<bool> faultsOn{false};
+std::atomic<int> faultyCalls{0};
+
+ssize_t faultyWrite(int fd, const void* bytes, size_t count) {
+    if (!faultsOn) return ::write(fd, bytes, count);
+    int call = ++faultyCalls;
+    if (call % 5 == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    if (call % 7 == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return ::write(fd, bytes, std::min<size_t>(count, 7));
+}
+
+// Whatever part of a frame the terminal took, the frame after the faults
+// leaves it showing the grid: a frame not taken whole is not counted as shown.
+TEST(TerminalPlatform, AFrameTheTerminalDidNotTakeWholeIsDrawnAgain) {
+    using namespace console::output;
+    auto step = [](int n) {
+        if (n % 4 == 0) clearScreen();
+        printText("step " + std::to_string(n) + " of the frames", PrintEnd::NewLine);
+        writeRaw("xyz");
+        locateCursor(0, n % 20 + 1, n % 3 == 0 ? 0 : 1);
+    };
+    constexpr int Steps = 30;
+    std::string expected;
+    {
+        testing::MemoryConsole console(40, 8);
+        testing::TestEnvironment environment(console);
+        for (int n = 0; n < Steps; ++n) step(n);
+        expected = memoryScreen(console, U'_');
+    }
+    PseudoTerminal tty(40, 8);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.writeBytes = faultyWrite;
+    Platform* terminal = openTerminalPlatform(options);
+    install(terminal);
+    VtEmulator vt(40, 8);
+    vt.feed(tty.drain());
+    faultsOn = true;
+    for (int n = 0; n < Steps; ++n) {
+        step(n);
+        terminal->sleep(0, false);
+        vt.feed(tty.drain());
+    }
+    faultsOn = false;
+    terminal->sleep(0, false);
+    vt.feed(tty.drain());
+    install(&unused);
+    closeTerminalPlatform(terminal);
+    EXPECT_GT(faultyCalls.load(), 7) << "the faults were met";
+    EXPECT_EQ(vt.screen(U'_'), expected);
+}
+
 TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     PseudoTerminal tty(80, 25);
     testing::MemoryConsole unused;
@@ -291,6 +353,7 @@ TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl+C and Ctrl+Z must keep working";
     EXPECT_EQ(during.c_iflag & ICRNL, 0u) << "Enter must stay CR";
+    EXPECT_EQ(during.c_oflag & OPOST, 0u) << "a frame must reach the terminal as it was sent";
     closeTerminalPlatform(terminal);
     termios after{};
     tcgetattr(tty.slave, &after);
