@@ -416,6 +416,59 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
     }
 }
 
+// A terminal that has stopped reading (a stalled link, Scroll Lock): the
+// frames fill its buffer and wait for it, and yet each exit signal gives the
+// mode back and ends the process at once, by that signal.
+TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        PseudoTerminal tty(80, 25);
+        termios before{};
+        ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);  // never outlive a broken test
+            TerminalOptions options = optionsFor(tty.slave, tty.slave);
+            options.processWide = true;
+            Platform* terminal = openTerminalPlatform(options);
+            terminal->setControlHandler(reportClose, true);
+            // Frame after frame of new cells: far more than the terminal holds.
+            std::vector<Cell> row(80);
+            for (uint8_t n = 0;; ++n) {
+                for (int16_t y = 0; y < 25; ++y) {
+                    for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
+                    terminal->writeRow({0, y}, row.data(), int(row.size()));
+                }
+                terminal->sleep(0, false);
+            }
+        }
+        // Nobody reads the terminal: let the child fill it and wait on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        auto sent = std::chrono::steady_clock::now();
+        kill(child, signalNumber);
+        int status = 0;
+        pid_t gone = 0;
+        while ((gone = waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        auto took = std::chrono::steady_clock::now() - sent;
+        if (gone == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the process was still there 5 s after the signal";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+        EXPECT_LT(took, std::chrono::seconds(2));
+        termios after{};
+        tcgetattr(tty.slave, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
+}
+
 TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     PseudoTerminal tty(80, 25);
     termios before{};
