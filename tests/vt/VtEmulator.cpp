@@ -258,10 +258,6 @@ void VtEmulator::finishSequence(char final) {
             for (int x = x_; x < width_; ++x) at(x, y_) = {' ', attribute_};
             return;
         case 'J':
-            if (params[0] == 2) {
-                std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
-                return;
-            }
             if (params[0] > 0) break;
             std::fill(cells_.begin() + y_ * width_ + x_, cells_.end(), Cell{' ', attribute_});
             return;
@@ -293,8 +289,6 @@ void VtEmulator::finishSequence(char final) {
                     attribute_ = uint16_t((attribute_ & 0xF8) | console(p - 30));
                 else if (p >= 40 && p <= 47)
                     attribute_ = uint16_t((attribute_ & 0x8F) | (console(p - 40) << 4));
-                else if (p >= 100 && p <= 107)
-                    attribute_ = uint16_t((attribute_ & 0x0F) | ((console(p - 100) | 8) << 4));
                 else
                     faults_.push_back("SGR " + std::to_string(p));
             }
