@@ -138,10 +138,10 @@ Sink counter(const Sink& sink) {
 
 void put(Sink& sink, Seq seq, int first = 0, int second = 0) {
     const int parameters[2] = {first, second};
-    int next = 0;
+    size_t next = 0;
     for (const char* c = sequenceTable[size_t(seq)].bytes; *c != '\0'; ++c) {
         if (c[0] == '%' && c[1] == 'd') {
-            int value = parameters[next++];
+            int value = next < std::size(parameters) ? parameters[next++] : 0;
             sink.bytes += digits(value);
             if (sink.out != nullptr) {
                 char text[12];
