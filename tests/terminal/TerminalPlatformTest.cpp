@@ -513,9 +513,9 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     // The whole screen again: a clear, then the cells.
     std::string repaint;
     for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += tty.drain();
-    EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(repaint.find("\x1b[H\x1b[J"), std::string::npos);
     VtEmulator vt(80, 25);
-    vt.feed(repaint.substr(repaint.find("\x1b[2J")));
+    vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
     EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
     kill(child, SIGKILL);
     waitpid(child, &status, 0);

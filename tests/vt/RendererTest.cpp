@@ -3,9 +3,11 @@
 // byte, and small changes cost few bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/vt/Cp437.h"
 #include "platform/vt/Renderer.h"
@@ -45,6 +47,36 @@ std::string frame(const Grid& grid, TerminalView& view, VtEmulator& vt) {
     return out;
 }
 
+// Every control sequence of `bytes` is one of the renderer's list; gives the
+// mnemonics seen.
+std::set<std::string> expectListedSequences(const std::string& bytes) {
+    std::set<std::string> seen;
+    for (const std::string& sequence : controlSequences(bytes)) {
+        bool listed = false;
+        for (const EscapeSequence& known : escapeSequences()) {
+            if (!matchesForm(sequence, known.bytes)) continue;
+            listed = true;
+            seen.insert(known.mnemonic);
+        }
+        if (!listed) ADD_FAILURE() << "not in the renderer's list: " << spelledOut(sequence);
+    }
+    return seen;
+}
+
+// The bytes of a frame that reach the terminal: the tty adds a CR to each LF
+// when it turns LF into CR LF.
+size_t bytesOnTheLine(const std::string& bytes, bool lineFeedReturns) {
+    return bytes.size() + (lineFeedReturns ? size_t(std::count(bytes.begin(), bytes.end(), '\n')) : 0);
+}
+
+// A screen as the game leaves it: the lines from the top row down, the rest blank.
+void showLines(Grid& grid, const std::vector<std::string>& lines, Coord cursor) {
+    std::fill(grid.cells.begin(), grid.cells.end(), Cell{' ', DefaultAttribute});
+    for (size_t y = 0; y < lines.size(); ++y) putText(grid, 0, int(y), lines[y]);
+    grid.cursor = cursor;
+    markRowsChanged(grid, 0, grid.height - 1);
+}
+
 TEST(Renderer, EveryByteShowsAsItsOwnPrintableGlyph) {
     Grid grid;
     resizeGrid(grid, 16, 16);
@@ -77,51 +109,116 @@ TEST(Renderer, RandomChangesAlwaysShowTheGrid) {
     const struct {
         int width, height;
         unsigned seed;
-    } cases[] = {{80, 25, 1}, {80, 25, 2}, {7, 3, 3}, {1, 1, 4}, {2, 5, 5}, {132, 43, 6}};
+        int steps;
+        bool lineFeedReturns;
+        bool resizes;
+    } cases[] = {{80, 25, 1, 300, false, false},  {80, 25, 2, 300, true, false},  {7, 3, 3, 300, false, true},
+                 {1, 1, 4, 300, false, false},    {1, 1, 14, 300, true, true},    {2, 5, 5, 300, false, false},
+                 {2, 5, 15, 300, true, false},    {132, 43, 6, 300, false, true}, {132, 43, 16, 300, true, false},
+                 {20, 8, 7, 600, false, true},    {20, 8, 17, 600, true, true},   {1024, 1024, 8, 4, false, false},
+                 {1024, 1024, 18, 4, true, false}};
     const uint16_t attributes[] = {7, 7, 7, 0x1F, 0x4E, 0x70, 0x0A, 0xF0};
+    std::set<std::string> seen;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " seed " + std::to_string(c.seed));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " seed " + std::to_string(c.seed) +
+                     (c.lineFeedReturns ? " LF returns" : " LF only"));
         std::mt19937 random(c.seed);
         auto below = [&random](int n) { return int(random() % unsigned(n)); };
         Grid grid;
         resizeGrid(grid, c.width, c.height);
         TerminalView view;
-        VtEmulator vt(c.width, c.height);
-        for (int step = 0; step < 300; ++step) {
+        view.lineFeedReturns = c.lineFeedReturns;
+        VtEmulator vt(c.width, c.height, c.lineFeedReturns);
+        // Rows of text that repeat themselves, so that shifts line up with runs of equal cells.
+        const std::string pattern = ".....REPLACING PART......PLEASE WAIT....";
+        for (int step = 0; step < c.steps; ++step) {
+            if (c.resizes && below(40) == 0) {
+                // The terminal was resized: what it shows is anyone's guess.
+                Grid old = grid;
+                resizeGrid(grid, below(2 * c.width) + 1, below(2 * c.height) + 1);
+                for (int y = 0; y < std::min(old.height, grid.height); ++y)
+                    for (int x = 0; x < std::min(old.width, grid.width); ++x) cellAt(grid, x, y) = cellAt(old, x, y);
+                if (grid.width != old.width || grid.height != old.height) {
+                    vt = VtEmulator(grid.width, grid.height, c.lineFeedReturns);
+                    vt.feed("left over\r\nfrom before");
+                }
+            }
+            const int width = grid.width, height = grid.height;
             int changes = below(6);
             for (int i = 0; i < changes; ++i) {
-                int y = below(c.height);
+                int y = below(height);
                 uint16_t attribute = attributes[below(8)];
-                switch (below(5)) {
+                switch (below(10)) {
                     case 0: {  // a run of text, any bytes
-                        int x = below(c.width);
-                        for (int n = below(c.width - x) + 1; n > 0; --n, ++x)
+                        int x = below(width);
+                        for (int n = below(width - x) + 1; n > 0; --n, ++x)
                             cellAt(grid, x, y) = Cell{uint8_t(below(256)), attribute};
+                        markRowsChanged(grid, y, y);
                         break;
                     }
                     case 1:  // a row blanked from some column
-                        for (int x = below(c.width); x < c.width; ++x) cellAt(grid, x, y) = Cell{' ', 7};
+                        for (int x = below(width); x < width; ++x) cellAt(grid, x, y) = Cell{' ', 7};
+                        markRowsChanged(grid, y, y);
                         break;
                     case 2:  // the screen scrolled up a row
-                        std::move(grid.cells.begin() + c.width, grid.cells.end(), grid.cells.begin());
-                        std::fill(grid.cells.end() - c.width, grid.cells.end(), Cell{' ', 7});
+                        std::move(grid.cells.begin() + width, grid.cells.end(), grid.cells.begin());
+                        std::fill(grid.cells.end() - width, grid.cells.end(), Cell{' ', 7});
+                        markRowsChanged(grid, 0, height - 1);
                         break;
                     case 3:
-                        grid.cursor = {int16_t(below(c.width)), int16_t(y)};
+                        grid.cursor = {int16_t(below(width)), int16_t(y)};
                         break;
                     case 4:
                         grid.cursorVisible = !grid.cursorVisible;
                         break;
+                    case 5:    // cells deleted: the rest of the row moves left
+                    case 6: {  // cells inserted: the rest moves right
+                        Cell* row = &cellAt(grid, 0, y);
+                        int x = below(width);
+                        int n = std::min(below(3) + 1, width - x);
+                        if (below(2) == 0) {
+                            std::move(row + x + n, row + width, row + x);
+                            std::fill(row + width - n, row + width, Cell{' ', 7});
+                        } else {
+                            std::move_backward(row + x, row + width - n, row + width);
+                            for (int k = 0; k < n; ++k) row[x + k] = Cell{uint8_t('a' + below(26)), attribute};
+                        }
+                        markRowsChanged(grid, y, y);
+                        break;
+                    }
+                    case 7:  // text that repeats itself
+                        putText(grid, 0, y, pattern.substr(size_t(below(int(pattern.size()))), size_t(width)));
+                        markRowsChanged(grid, y, y);
+                        break;
+                    case 8:  // the screen cleared
+                        std::fill(grid.cells.begin(), grid.cells.end(), Cell{' ', 7});
+                        grid.cursor = {};
+                        markRowsChanged(grid, 0, height - 1);
+                        break;
+                    case 9: {  // blank from a cell to the end of the screen
+                        int x = below(width);
+                        std::fill(grid.cells.begin() + y * width + x, grid.cells.end(), Cell{' ', 7});
+                        markRowsChanged(grid, y, height - 1);
+                        break;
+                    }
                 }
             }
-            frame(grid, view, vt);
+            std::string bytes = frame(grid, view, vt);
             expectShows(vt, grid);
-            if (::testing::Test::HasFailure()) return;
+            seen.merge(expectListedSequences(bytes));
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "step " << step << ": " << spelledOut(bytes);
+                return;
+            }
+            clearRowsChanged(grid);
             std::string again;
             renderFrame(grid, view, again);
             EXPECT_EQ(again, "") << "an unchanged grid sends bytes";
         }
     }
+    // So each listed sequence has been checked against the emulator.
+    for (const EscapeSequence& known : escapeSequences())
+        EXPECT_TRUE(seen.count(known.mnemonic)) << known.mnemonic << " was never sent";
 }
 
 TEST(Renderer, SmallChangesCostFewBytes) {
@@ -144,15 +241,123 @@ TEST(Renderer, SmallChangesCostFewBytes) {
     std::string bytes = frame(grid, view, vt);
     EXPECT_LE(bytes.size(), 15u) << bytes;
 
-    // A long line wiped: an erase, not sixty blanks.
+    // A long line wiped: an erase, not sixty blanks (the end of the line, or
+    // the end of the screen where every row below is blank).
     for (int x = 0; x < 80; ++x) cellAt(grid, x, 10) = Cell{' ', 7};
     bytes = frame(grid, view, vt);
-    EXPECT_NE(bytes.find("\x1b[K"), std::string::npos);
+    EXPECT_TRUE(bytes.find("\x1b[K") != std::string::npos || bytes.find("\x1b[J") != std::string::npos) << bytes;
     EXPECT_LE(bytes.size(), 16u);
 
     grid.cursorVisible = false;
     EXPECT_EQ(frame(grid, view, vt), "\x1b[?25l");
     expectShows(vt, grid);
+}
+
+// One production tick at 80x25: the clear and the beep (the platform sends
+// the cleared screen and then BEL), then the working screen at the next wait.
+TEST(Renderer, AProductionTickCostsItsFloor) {
+    const std::vector<std::string> working = {
+        "SYSTEM: WORKING", "SPEED:  1", "", "ROBOT STATUS",         "PLUVASK-OK",         "DAXIL-OK",
+        "MORVE-OK",        "TULKI-OK",  "", "COOKIES PRODUCED:  5", "MINUTES ELAPSED: 1", "TO STOP PRESS S"};
+    std::vector<std::string> previous = working;
+    previous[9] = "COOKIES PRODUCED:  0";
+    previous[10] = "MINUTES ELAPSED: 0";
+    const struct {
+        bool lineFeedReturns;
+        std::string cleared, drawn;
+    } cases[] = {
+        {false, "\x1b[H\x1b[J",
+         "SYSTEM: WORKING\r\nSPEED:  1\r\n\nROBOT STATUS\r\nPLUVASK-OK\r\nDAXIL-OK\r\nMORVE-OK\r\nTULKI-OK\r\n\n"
+         "COOKIES PRODUCED:  5\r\nMINUTES ELAPSED: 1\r\nTO STOP PRESS S\r\n"},
+        // The tty adds the CR: LF is the cheaper new line.
+        {true, "\x1b[H\x1b[J",
+         "SYSTEM: WORKING\nSPEED:  1\n\nROBOT STATUS\nPLUVASK-OK\nDAXIL-OK\nMORVE-OK\nTULKI-OK\n\n"
+         "COOKIES PRODUCED:  5\nMINUTES ELAPSED: 1\nTO STOP PRESS S\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lineFeedReturns ? "LF returns" : "LF only");
+        Grid grid;
+        resizeGrid(grid, 80, 25);
+        TerminalView view;
+        view.lineFeedReturns = c.lineFeedReturns;
+        VtEmulator vt(80, 25, c.lineFeedReturns);
+        showLines(grid, previous, {0, 12});
+        frame(grid, view, vt);
+        clearRowsChanged(grid);
+
+        showLines(grid, {}, {0, 0});
+        std::string cleared = frame(grid, view, vt);
+        EXPECT_EQ(spelledOut(cleared), spelledOut(c.cleared));
+        expectShows(vt, grid);
+        clearRowsChanged(grid);
+
+        showLines(grid, working, {0, 12});
+        std::string drawn = frame(grid, view, vt);
+        EXPECT_EQ(spelledOut(drawn), spelledOut(c.drawn));
+        expectShows(vt, grid);
+        // With the one BEL of the beep.
+        EXPECT_LE(bytesOnTheLine(cleared, c.lineFeedReturns) + 1 + bytesOnTheLine(drawn, c.lineFeedReturns), 160u);
+    }
+}
+
+// The repair banner: each frame clears the screen, writes the last k
+// characters of the banner on the top row and beeps; from one frame to the
+// next the row's content moves left by one cell.
+TEST(Renderer, TheRepairBannerCostsADeleteAFrame) {
+    const std::string banner = ".....REPLACING PART......PLEASE WAIT....";
+    for (bool lineFeedReturns : {false, true}) {
+        SCOPED_TRACE(lineFeedReturns ? "LF returns" : "LF only");
+        Grid grid;
+        resizeGrid(grid, 80, 25);
+        TerminalView view;
+        view.lineFeedReturns = lineFeedReturns;
+        VtEmulator vt(80, 25, lineFeedReturns);
+        showLines(grid, {"ROBOT STATUS", "PLUVASK-BROKEN", "ENTER R TO REPLACE BROKEN PART", "? R"}, {0, 4});
+        frame(grid, view, vt);
+        clearRowsChanged(grid);
+        std::vector<size_t> costs;
+        for (int k = 41; k >= 1; --k) {
+            SCOPED_TRACE(k);
+            showLines(grid, {banner.substr(banner.size() - size_t(std::min(k, 40)))}, {0, 1});
+            std::string bytes = frame(grid, view, vt);
+            expectShows(vt, grid);
+            expectListedSequences(bytes);
+            clearRowsChanged(grid);
+            if (k == 39) {
+                EXPECT_EQ(spelledOut(bytes), spelledOut("\x1bM\x1b[P\n"));
+            }
+            if (k < 41) costs.push_back(bytesOnTheLine(bytes, lineFeedReturns) + 1);  // and the BEL
+        }
+        ASSERT_EQ(costs.size(), 40u);
+        std::sort(costs.begin(), costs.end());
+        EXPECT_LE(costs[costs.size() / 2], 10u);
+    }
+}
+
+// Rows outside the changed span are taken to equal the view: they are not
+// looked at, so what differs there is not sent.
+TEST(Renderer, OnlyTheChangedSpanIsCompared) {
+    Grid grid;
+    resizeGrid(grid, 20, 6);
+    putText(grid, 0, 1, "KEEP");
+    putText(grid, 0, 4, "OLD");
+    TerminalView view;
+    VtEmulator vt(20, 6);
+    frame(grid, view, vt);
+    clearRowsChanged(grid);
+
+    putText(grid, 0, 4, "NEW");  // not marked: the caller says row 4 did not change
+    putText(grid, 0, 2, "TWO");
+    markRowsChanged(grid, 2, 3);
+    std::string bytes = frame(grid, view, vt);
+    EXPECT_EQ(vt.screen(), "\nKEEP\nTWO\n\nOLD\n") << spelledOut(bytes);
+
+    // Nothing marked and the cursor where it was: nothing at all.
+    clearRowsChanged(grid);
+    putText(grid, 0, 0, "UNSEEN");
+    bytes.clear();
+    renderFrame(grid, view, bytes);
+    EXPECT_EQ(bytes, "");
 }
 
 TEST(Renderer, AnUnknownTerminalIsClearedAndRepainted) {
@@ -167,33 +372,52 @@ TEST(Renderer, AnUnknownTerminalIsClearedAndRepainted) {
     expectShows(vt, grid);
 }
 
+// A grid without cells (a terminal reporting no size) only gets the clear.
+TEST(Renderer, AGridWithoutCellsIsOnlyCleared) {
+    for (Coord size : {Coord{0, 0}, Coord{0, 3}, Coord{4, 0}}) {
+        Grid grid;
+        resizeGrid(grid, size.x, size.y);
+        TerminalView view;
+        std::string bytes;
+        renderFrame(grid, view, bytes);
+        EXPECT_EQ(spelledOut(bytes), spelledOut("\x1b[m\x1b[H\x1b[J\x1b[?25h"));
+        bytes.clear();
+        renderFrame(grid, view, bytes);
+        EXPECT_EQ(bytes, "");
+    }
+}
+
 TEST(Renderer, GoodbyeLeavesTheCursorOnTheLineAfterTheLastUsedLine) {
     const struct {
         int lastUsedRow;  // -1: nothing on the screen
         int cursorRow;
         int scrolled;
     } cases[] = {{-1, 0, 0}, {0, 1, 0}, {5, 6, 0}, {8, 9, 0}, {9, 9, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lastUsedRow);
-        Grid grid;
-        resizeGrid(grid, 10, 10);
-        if (c.lastUsedRow >= 0) putText(grid, 0, c.lastUsedRow, "END");
-        grid.cursor = {4, 2};
-        grid.cursorVisible = false;
-        TerminalView view;
-        VtEmulator vt(10, 10);
-        frame(grid, view, vt);
-        std::string bytes;
-        renderGoodbye(view.shown, bytes);
-        vt.feed(bytes);
-        EXPECT_TRUE(vt.faults().empty());
-        EXPECT_EQ(vt.cursorY(), c.cursorRow);
-        EXPECT_EQ(vt.cursorX(), 0);
-        EXPECT_TRUE(vt.cursorVisible());
-        if (c.lastUsedRow >= 0) {
-            EXPECT_EQ(vt.glyph(0, c.lastUsedRow - c.scrolled), U'E');
+    // With output post-processing off (LF only) and on (the tty adds CR).
+    for (const auto& c : cases)
+        for (bool lineFeedReturns : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.lastUsedRow) + (lineFeedReturns ? " LF returns" : " LF only"));
+            Grid grid;
+            resizeGrid(grid, 10, 10);
+            if (c.lastUsedRow >= 0) putText(grid, 0, c.lastUsedRow, "END");
+            grid.cursor = {4, 2};
+            grid.cursorVisible = false;
+            TerminalView view;
+            view.lineFeedReturns = lineFeedReturns;
+            VtEmulator vt(10, 10, lineFeedReturns);
+            frame(grid, view, vt);
+            std::string bytes;
+            renderGoodbye(view.shown, bytes);
+            vt.feed(bytes);
+            expectListedSequences(bytes);
+            EXPECT_TRUE(vt.faults().empty());
+            EXPECT_EQ(vt.cursorY(), c.cursorRow);
+            EXPECT_EQ(vt.cursorX(), 0);
+            EXPECT_TRUE(vt.cursorVisible());
+            if (c.lastUsedRow >= 0) {
+                EXPECT_EQ(vt.glyph(0, c.lastUsedRow - c.scrolled), U'E');
+            }
         }
-    }
 }
 
 }  // namespace

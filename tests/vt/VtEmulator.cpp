@@ -14,8 +14,63 @@ std::string utf8(char32_t c) {
     return out;
 }
 
-VtEmulator::VtEmulator(int width, int height)
-    : width_(width), height_(height), cells_(size_t(width) * size_t(height)) {}
+std::vector<std::string> controlSequences(std::string_view bytes) {
+    std::vector<std::string> found;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char b = bytes[i];
+        if (b != 0x1B) {
+            if (b < 0x20 || b == 0x7F) found.emplace_back(1, char(b));
+            continue;
+        }
+        size_t end = i + 1;
+        if (end < bytes.size() && bytes[end] == '[') {
+            ++end;
+            while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+        } else {
+            while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x2F) ++end;
+        }
+        end = std::min(end + 1, bytes.size());  // the final byte
+        found.emplace_back(bytes.substr(i, end - i));
+        i = end - 1;
+    }
+    return found;
+}
+
+bool matchesForm(std::string_view sequence, std::string_view form) {
+    size_t at = 0;
+    for (size_t f = 0; f < form.size(); ++f) {
+        if (form.compare(f, 2, "%d") == 0) {
+            size_t start = at;
+            while (at < sequence.size() && sequence[at] >= '0' && sequence[at] <= '9') ++at;
+            if (at == start) return false;
+            ++f;
+        } else if (at < sequence.size() && sequence[at] == form[f]) {
+            ++at;
+        } else {
+            return false;
+        }
+    }
+    return at == sequence.size();
+}
+
+std::string spelledOut(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B) {
+            out += "\\E";
+        } else if (c < 0x20 || c == 0x7F) {
+            char text[8];
+            std::snprintf(text, sizeof text, "\\x%02x", c);
+            out += text;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+VtEmulator::VtEmulator(int width, int height, bool lineFeedReturns)
+    : width_(width), height_(height), lineFeedReturns_(lineFeedReturns), cells_(size_t(width) * size_t(height)) {}
 
 void VtEmulator::feed(std::string_view bytes) {
     for (unsigned char b : bytes) {
@@ -32,6 +87,9 @@ void VtEmulator::feed(std::string_view bytes) {
             if (b == '[') {
                 state_ = State::Csi;
                 sequence_.clear();
+            } else if (b == 'M') {
+                state_ = State::Text;
+                reverseIndex();
             } else {
                 faults_.push_back(std::string("ESC ") + char(b));
                 state_ = State::Text;
@@ -100,6 +158,17 @@ void VtEmulator::lineFeed() {
     std::fill(cells_.end() - width_, cells_.end(), Cell{});
 }
 
+// RI: up a row; on the top row the screen moves down instead.
+void VtEmulator::reverseIndex() {
+    wrapPending_ = false;
+    if (y_ > 0) {
+        --y_;
+        return;
+    }
+    std::move_backward(cells_.begin(), cells_.end() - width_, cells_.end());
+    std::fill(cells_.begin(), cells_.begin() + width_, Cell{});
+}
+
 void VtEmulator::control(char32_t c) {
     switch (c) {
         case '\r':
@@ -108,9 +177,13 @@ void VtEmulator::control(char32_t c) {
             return;
         case '\n':
             wrapPending_ = false;
-            x_ = 0;
+            if (lineFeedReturns_) x_ = 0;
             lineFeed();
-            return;  // as a tty with ONLCR shows it
+            return;
+        case '\b':
+            wrapPending_ = false;
+            x_ = std::max(x_ - 1, 0);
+            return;
         case '\a':
             ++bells_;
             return;
@@ -175,14 +248,33 @@ void VtEmulator::finishSequence(char final) {
         case 'G':
             x_ = clampX(param(0, 1) - 1);
             return;
+        case 'd':
+            y_ = clampY(param(0, 1) - 1);
+            return;
+        // Erased and shifted-in cells take the current rendition, as on a
+        // terminal with back colour erase: a renderer that erases in colour shows.
         case 'K':
             if (params[0] > 0) break;
             for (int x = x_; x < width_; ++x) at(x, y_) = {' ', attribute_};
             return;
         case 'J':
-            if (params[0] != 2) break;
-            std::fill(cells_.begin(), cells_.end(), Cell{' ', attribute_});
+            if (params[0] > 0) break;
+            std::fill(cells_.begin() + y_ * width_ + x_, cells_.end(), Cell{' ', attribute_});
             return;
+        case 'P': {
+            auto row = cells_.begin() + y_ * width_;
+            int n = std::min(param(0, 1), width_ - x_);
+            std::move(row + x_ + n, row + width_, row + x_);
+            std::fill(row + width_ - n, row + width_, Cell{' ', attribute_});
+            return;
+        }
+        case '@': {
+            auto row = cells_.begin() + y_ * width_;
+            int n = std::min(param(0, 1), width_ - x_);
+            std::move_backward(row + x_, row + width_ - n, row + width_);
+            std::fill(row + x_, row + x_ + n, Cell{' ', attribute_});
+            return;
+        }
         case 'm': {
             // Back from ANSI colours to console attribute bits (blue 1, green 2, red 4).
             auto console = [](int ansi) { return uint16_t(((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2)); };
@@ -191,12 +283,12 @@ void VtEmulator::finishSequence(char final) {
                     attribute_ = 7;
                 else if (p == 1)
                     attribute_ |= 8;
+                else if (p == 5)
+                    attribute_ |= 0x80;
                 else if (p >= 30 && p <= 37)
                     attribute_ = uint16_t((attribute_ & 0xF8) | console(p - 30));
                 else if (p >= 40 && p <= 47)
-                    attribute_ = uint16_t((attribute_ & 0x0F) | (console(p - 40) << 4));
-                else if (p >= 100 && p <= 107)
-                    attribute_ = uint16_t((attribute_ & 0x0F) | ((console(p - 100) | 8) << 4));
+                    attribute_ = uint16_t((attribute_ & 0x8F) | (console(p - 40) << 4));
                 else
                     faults_.push_back("SGR " + std::to_string(p));
             }

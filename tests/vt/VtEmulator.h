@@ -1,6 +1,8 @@
 // A small VT emulator for the tests: the sequences the renderer may send
-// (CUP, CUF, CUB, CUU, CUD, CHA, EL, ED, SGR, DECTCEM, CR, LF, BEL) applied to
-// a screen of code points; anything else is recorded as a fault.
+// (CUP, CUF, CUB, CUU, CUD, CHA, VPA, EL, ED to the end, DCH, ICH, SGR,
+// DECTCEM, RI, CR, LF, BS, BEL) applied to a screen of code points; anything
+// else is recorded as a fault. Like xterm it keeps the cursor on the last
+// column after writing there until the next character wraps.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +14,9 @@ namespace quellivax::platform::vt {
 
 class VtEmulator {
 public:
-    VtEmulator(int width, int height);
+    // `lineFeedReturns`: LF also goes to column 0, as a tty with ONLCR sends
+    // it; by default LF only moves down, as with output post-processing off.
+    VtEmulator(int width, int height, bool lineFeedReturns = false);
 
     void feed(std::string_view bytes);
 
@@ -38,12 +42,14 @@ private:
     };
     void print(char32_t c);
     void lineFeed();
+    void reverseIndex();
     void control(char32_t c);
     void finishSequence(char final);
     Cell& at(int x, int y) { return cells_[size_t(y) * size_t(width_) + size_t(x)]; }
 
     int width_;
     int height_;
+    bool lineFeedReturns_;
     std::vector<Cell> cells_;
     int x_ = 0;
     int y_ = 0;
@@ -60,5 +66,13 @@ private:
 
 // A code point in UTF-8.
 std::string utf8(char32_t c);
+
+// The control sequences of a byte stream in order, each whole (ESC [ ... final,
+// ESC with its intermediates and final, or one control byte); text is left out.
+std::vector<std::string> controlSequences(std::string_view bytes);
+// Whether `sequence` is an instance of `form`, where %d stands for one or more digits.
+bool matchesForm(std::string_view sequence, std::string_view form);
+// A byte stream with ESC and the other control bytes spelled out, for messages.
+std::string spelledOut(std::string_view bytes);
 
 }  // namespace quellivax::platform::vt
