@@ -109,6 +109,11 @@ public:
         }
         if (inputTty_) enterRawMode();
         if (driven_) {
+            // Where the output's post-processing stays on (the input is
+            // another terminal, or none), the renderer counts the CR it adds.
+            termios output{};
+            if (tcgetattr(options_.outputFd, &output) == 0)
+                view_.lineFeedReturns = (output.c_oflag & OPOST) != 0 && (output.c_oflag & ONLCR) != 0;
             screen_.resize(columns, rows);
             // The initial clear.
             flush();

@@ -107,8 +107,11 @@ std::string memoryScreen(const testing::MemoryConsole& console, char32_t mark) {
 }
 
 // Runs `calls` through the output layer on the in-memory console and on the
-// terminal platform over a pseudo-terminal, and gives both screens.
-std::pair<std::string, std::string> bothScreens(int columns, int rows, const std::function<void()>& calls) {
+// terminal platform over a pseudo-terminal, and gives both screens. With
+// `inputFromPipe` the keyboard is no terminal, so the output's own
+// post-processing stays on and turns each LF into CR LF.
+std::pair<std::string, std::string> bothScreens(int columns, int rows, const std::function<void()>& calls,
+                                                bool inputFromPipe = false) {
     std::string expected;
     {
         testing::MemoryConsole console(columns, rows);
@@ -117,16 +120,20 @@ std::pair<std::string, std::string> bothScreens(int columns, int rows, const std
         expected = memoryScreen(console, U'_');
     }
     PseudoTerminal tty(columns, rows);
+    int input[2] = {-1, -1};
+    if (inputFromPipe && pipe(input) != 0) ADD_FAILURE() << "pipe failed";
     testing::MemoryConsole unused;
     testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    Platform* terminal = openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave));
     install(terminal);
     calls();
     terminal->sleep(0, false);  // about to wait: the screen is brought up to date
-    VtEmulator vt(columns, rows);
+    VtEmulator vt(columns, rows, inputFromPipe);
     vt.feed(tty.drain());
     install(&unused);
     closeTerminalPlatform(terminal);
+    for (int end : input)
+        if (end >= 0) close(end);
     EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
     return {expected, vt.screen(U'_')};
 }
@@ -183,8 +190,11 @@ TEST(TerminalPlatform, TheOutputLayerDrawsTheSameScreenAsOnTheMemoryConsole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto [expected, shown] = bothScreens(c.columns, c.rows, c.calls);
-        EXPECT_EQ(shown, expected);
+        for (bool inputFromPipe : {false, true}) {
+            SCOPED_TRACE(inputFromPipe ? "input from a pipe" : "input from the terminal");
+            auto [expected, shown] = bothScreens(c.columns, c.rows, c.calls, inputFromPipe);
+            EXPECT_EQ(shown, expected);
+        }
     }
 }
 
