@@ -466,6 +466,8 @@ Platform* openTerminalPlatform(const TerminalOptions& options) { return new Term
 
 void closeTerminalPlatform(Platform* platform) { delete platform; }
 
+bool closeRequestsAnswered() { return closeThreadRuns(); }
+
 }  // namespace quellivax::platform::terminal
 
 namespace quellivax::platform {

@@ -25,4 +25,9 @@ struct TerminalOptions {
 Platform* openTerminalPlatform(const TerminalOptions& options);
 void closeTerminalPlatform(Platform* platform);
 
+// Whether hang-up and termination are answered as the console's close request,
+// on a thread of the process's own; without it (no memory for its stack, no
+// descriptor for its pipe) they give the terminal back and end the process.
+bool closeRequestsAnswered();
+
 }  // namespace quellivax::platform::terminal

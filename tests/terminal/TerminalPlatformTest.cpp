@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -479,6 +480,77 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
     }
 }
 
+// Without the close-request thread (its pipe's descriptors or its stack
+// could not be had), hang-up and termination still give the terminal back and
+// end the process by the signal.
+TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
+    const struct {
+        const char* what;
+        int resource;
+    } limits[] = {{"no descriptors left for the pipe", RLIMIT_NOFILE}, {"no memory left for the stack", RLIMIT_AS}};
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit.what);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        if (limit.resource == RLIMIT_AS) {
+            std::printf("skipped: a sanitizer's shadow memory does not live under an address-space limit\n");
+            continue;
+        }
+#endif
+        for (int signalNumber : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(strsignal(signalNumber));
+            PseudoTerminal tty(80, 25);
+            termios before{};
+            ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+            int report[2];
+            ASSERT_EQ(pipe(report), 0);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                alarm(10);
+                close(report[0]);
+                rlimit bound{};
+                if (limit.resource == RLIMIT_NOFILE) {
+                    int lowestFree = dup(0);
+                    close(lowestFree);
+                    bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
+                } else {
+                    // What the process maps now, and a little room for the heap.
+                    long pages = 0;
+                    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                        std::fclose(statm);
+                    }
+                    bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
+                }
+                setrlimit(limit.resource, &bound);
+                TerminalOptions options = optionsFor(tty.slave, tty.slave);
+                options.processWide = true;
+                Platform* terminal = openTerminalPlatform(options);
+                char threadRuns = closeRequestsAnswered() ? 'y' : 'n';
+                [[maybe_unused]] ssize_t n = write(report[1], &threadRuns, 1);
+                terminal->setCursorVisible(false);
+                terminal->sleep(0, false);
+                raise(signalNumber);
+                while (true) terminal->sleep(100, false);
+            }
+            close(report[1]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            char threadRuns = '?';
+            EXPECT_EQ(read(report[0], &threadRuns, 1), 1);
+            close(report[0]);
+            EXPECT_EQ(threadRuns, 'n') << "the limit should have kept the thread from starting";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+            termios after{};
+            tcgetattr(tty.slave, &after);
+            EXPECT_EQ(after.c_lflag, before.c_lflag);
+            EXPECT_EQ(after.c_iflag, before.c_iflag);
+            EXPECT_EQ(after.c_oflag, before.c_oflag);
+            EXPECT_NE(tty.drain().rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
+        }
+    }
+}
+
 TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     PseudoTerminal tty(80, 25);
     termios before{};
@@ -528,6 +600,79 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
     EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
     kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+}
+
+// The state of a process from /proc: 'T' while it is stopped.
+char processState(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return '?';
+    char text[512] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char* end = std::strrchr(text, ')');
+    return end != nullptr && end + 2 < text + n ? end[2] : '?';
+}
+
+// Stops and continues back to back while the game draws: whenever it is
+// seen stopped the terminal has the mode from before, and once it runs
+// again the terminal is raw again.
+TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
+    PseudoTerminal tty(80, 25);
+    termios before{};
+    ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setpgid(0, 0);  // stop signals reach a group of its own (see above)
+        alarm(60);
+        TerminalOptions options = optionsFor(tty.slave, tty.slave);
+        options.processWide = true;
+        Platform* terminal = openTerminalPlatform(options);
+        for (uint8_t n = 0;; ++n) {
+            Cell cell{uint8_t('0' + n % 10), 7};
+            terminal->writeRow({int16_t(n % 80), int16_t(n % 25)}, &cell, 1);
+            terminal->sleep(1, false);
+        }
+    }
+    auto isRaw = [&tty] {
+        termios now{};
+        tcgetattr(tty.slave, &now);
+        return (now.c_lflag & ICANON) == 0;
+    };
+    // The child has taken the terminal.
+    for (int i = 0; i < 200 && !isRaw(); ++i) poll(nullptr, 0, 10);
+    ASSERT_TRUE(isRaw());
+    int seenStopped = 0;
+    std::mt19937 random(11);
+    for (int pair = 0; pair < 2000; ++pair) {
+        kill(child, SIGTSTP);
+        // Back to back, or a little later, so that the continue meets the
+        // suspend at every point of its way, and the stop is seen.
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
+        while (std::chrono::steady_clock::now() < until) {}
+        if (processState(child) == 'T') {
+            ++seenStopped;
+            termios now{};
+            tcgetattr(tty.slave, &now);
+            ASSERT_EQ(now.c_lflag, before.c_lflag) << "stopped with the terminal raw, pair " << pair;
+        }
+        kill(child, SIGCONT);
+        if (pair % 50 == 0) tty.drain();
+    }
+    // Continued until it runs; then the terminal is raw again.
+    bool raw = false;
+    for (int i = 0; i < 300 && !raw; ++i) {
+        if (processState(child) == 'T') kill(child, SIGCONT);
+        poll(nullptr, 0, 10);
+        raw = processState(child) != 'T' && isRaw();
+        tty.drain();
+    }
+    EXPECT_TRUE(raw) << "the running game left the terminal in the mode from before";
+    EXPECT_GT(seenStopped, 10) << "the storm should catch the game stopped now and then";
+    kill(child, SIGKILL);
+    int status = 0;
     waitpid(child, &status, 0);
 }
 
