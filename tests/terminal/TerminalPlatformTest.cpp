@@ -712,6 +712,83 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     closeTerminalPlatform(terminal);
 }
 
+std::atomic<int> terminalWrites{0};
+
+ssize_t countedWrite(int fd, const void* bytes, size_t count) {
+    ++terminalWrites;
+    return ::write(fd, bytes, count);
+}
+
+// The editor looks at the keyboard every 25 ms: with nothing changed, a look
+// writes nothing; and a look reads one bounded chunk, leaving the rest of a
+// flood of input to the kernel's buffer.
+TEST(TerminalPlatform, ALookWritesNothingWhenNothingChangedAndReadsABoundedChunk) {
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.writeBytes = countedWrite;
+    Platform* terminal = openTerminalPlatform(options);
+    Cell cells[] = {{'H', 7}, {'I', 7}};
+    terminal->writeRow({0, 3}, cells, 2);
+    InputEvent event;
+    EXPECT_FALSE(terminal->peekInput(event));  // nothing typed: the frame goes out
+    int afterFrame = terminalWrites;
+    EXPECT_GT(afterFrame, 0);
+    for (int look = 0; look < 100; ++look) EXPECT_FALSE(terminal->peekInput(event));
+    EXPECT_EQ(terminalWrites, afterFrame);
+
+    // As much as the terminal's input buffer holds.
+    std::string flood(8192, 'a');
+    [[maybe_unused]] ssize_t typed = write(tty.master, flood.data(), flood.size());
+    int before = 0, after = 0;
+    // The typed bytes reach the terminal's input buffer on the kernel's time.
+    for (int i = 0; i < 100 && before < 4000; ++i) {
+        poll(nullptr, 0, 5);
+        ASSERT_EQ(ioctl(tty.slave, FIONREAD, &before), 0);
+    }
+    EXPECT_TRUE(terminal->peekInput(event));
+    ASSERT_EQ(ioctl(tty.slave, FIONREAD, &after), 0);
+    EXPECT_GT(before, 1024);
+    EXPECT_LE(before - after, 1024) << "one look read more than a chunk";
+    closeTerminalPlatform(terminal);
+}
+
+// At the speed request the terminal shrinks and grows back: it shows the
+// request and the prompt again, and a typed answer lands behind the prompt.
+TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
+    using namespace console::output;
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    install(terminal);
+    clearScreen();
+    for (int i = 0; i < 9; ++i) printText("LINE " + std::to_string(i), PrintEnd::NewLine);
+    printText("MINUTES LEFT:  60", PrintEnd::NewLine);
+    printText("INPUT SPEED (1-5)", PrintEnd::NewLine);
+    printText("? ", PrintEnd::Stay);
+    terminal->sleep(0, false);
+    ScreenBufferInfo info;
+    tty.resize(60, 10);
+    ASSERT_TRUE(terminal->screenBufferInfo(info));
+    EXPECT_EQ(info.size.y, 10);
+    terminal->sleep(0, false);
+    tty.drain();
+    // Grown back: a frame that draws the whole screen, then the typed answer.
+    tty.resize(80, 25);
+    ASSERT_TRUE(terminal->screenBufferInfo(info));
+    EXPECT_EQ(info.size.y, 25);
+    writeRaw("5");
+    terminal->sleep(0, false);
+    install(&unused);
+    VtEmulator vt(80, 25);
+    vt.feed(tty.drain());
+    closeTerminalPlatform(terminal);
+    std::string screen = vt.screen();
+    EXPECT_NE(screen.find("MINUTES LEFT:  60\nINPUT SPEED (1-5)\n? 5\n"), std::string::npos) << screen;
+}
+
 TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     int output[2], input[2];
     ASSERT_EQ(pipe(output), 0);

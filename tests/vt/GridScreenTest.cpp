@@ -79,6 +79,27 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     EXPECT_EQ(out, "") << "an unchanged grid sends nothing";
 }
 
+// A frame with nothing changed since the last one looks at no cell: had it
+// compared the grid with what the terminal shows, the cells changed behind
+// its back would have been sent.
+TEST(GridScreen, AFrameWithNothingChangedLooksAtNoCell) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    put(screen, 0, 0, "QUELLIVAX");
+    TerminalView view;
+    std::string out;
+    screen.renderFrame(view, out);
+    for (Cell& cell : view.shown.cells) cell.ch = 'x';
+    out.clear();
+    screen.renderFrame(view, out);
+    EXPECT_EQ(out, "");
+    // A change on one row: only that row is looked at.
+    put(screen, 0, 5, "ROBOT STATUS");
+    screen.renderFrame(view, out);
+    EXPECT_EQ(row(view.shown, 5), "ROBOT STATUS");
+    EXPECT_EQ(row(view.shown, 6), std::string(80, 'x'));
+}
+
 TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     GridScreen screen;
     screen.resize(4, 5);
