@@ -77,13 +77,17 @@ public:
     // Output: the console of standard output.
     // False when standard output is not a console (or the query failed).
     virtual bool screenBufferInfo(ScreenBufferInfo& info) = 0;
-    // Blanks `length` cells of one row from `start`, in `attribute`.
+    // Blanks `length` cells of one row from `start`, in `attribute`. Callers
+    // keep within the row: a Win32 console would go on into the next one.
     virtual void fillRow(Coord start, int length, uint16_t attribute) = 0;
-    // Writes `count` cells into one row from `start`; false when the write failed.
+    // Writes `count` cells into one row from `start`; cells that fall outside
+    // the buffer are dropped. False when the write failed.
     virtual bool writeRow(Coord start, const Cell* cells, int count) = 0;
     // Moves the cells of `source` so that its top row lands on `destinationTop`
-    // (same columns, no clipping); cells of `source` that the destination does
-    // not cover become blanks in `fillAttribute`.
+    // (same columns, no clipping rectangle of the caller's); cells of `source`
+    // that the destination does not cover become blanks in `fillAttribute`.
+    // Every implementation keeps to the buffer: cells moved past its edges
+    // are dropped, as the Win32 console drops them.
     virtual void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) = 0;
     virtual void setCursorPosition(Coord position) = 0;
     // False when the query failed.

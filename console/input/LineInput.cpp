@@ -58,22 +58,39 @@ void takeCursorPosition(LineEditor& editor) {
     editor.row = at.row;
 }
 
-// The cursor stands at pos; the freed cells at the end are blanked.
-void deleteBytes(std::string& line, size_t pos, size_t count, const LineEditor& editor) {
-    line.erase(pos, count);
-    writeRaw(std::string_view(line).substr(pos));
+// One editLine call: the line, the edit position in it, and the cursor as the
+// editor sees it.
+struct Edit {
+    LineEditor editor;
+    std::string line;
+    size_t pos = 0;
+};
+
+// The cursor's visibility as locateCursor takes it.
+constexpr int Hide = 0, Show = 1, Keep = -1;
+void hideCursor() { locateCursor(0, 0, Hide); }
+void showCursor() { locateCursor(0, 0, Show); }
+
+// Deletes `count` bytes at the edit position, where the cursor stands; the
+// cells freed at the end are blanked.
+void deleteBytes(Edit& edit, size_t count) {
+    hideCursor();
+    edit.line.erase(edit.pos, count);
+    writeRaw(std::string_view(edit.line).substr(edit.pos));
     writeRaw(std::string(count, ' '));
-    placeAt(editor);
+    placeAt(edit.editor);
 }
 
-void insertBytes(std::string& line, size_t& pos, std::string_view bytes, LineEditor& editor) {
+void insertBytes(Edit& edit, std::string_view bytes) {
+    hideCursor();
+    LineEditor& editor = edit.editor;
     const LineEditor saved = editor;
     const int n = int(bytes.size());
-    line.insert(pos, bytes);
-    const int written = int(line.size() - pos);
-    writeRaw(std::string_view(line).substr(pos));
+    edit.line.insert(edit.pos, bytes);
+    const int written = int(edit.line.size() - edit.pos);
+    writeRaw(std::string_view(edit.line).substr(edit.pos));
     takeCursorPosition(editor);
-    if (pos + bytes.size() == line.size()) {
+    if (edit.pos + bytes.size() == edit.line.size()) {
         editor = saved;
         moveCursorBy(editor, n);
     } else {
@@ -90,7 +107,99 @@ void insertBytes(std::string& line, size_t& pos, std::string_view bytes, LineEdi
             moveCursorBy(editor, n);
         }
     }
-    pos += bytes.size();
+    edit.pos += bytes.size();
+}
+
+// The editor's keys, one step each. Up and Down move by a window width and
+// only when the whole move stays inside the line; Left and Right stop at its
+// ends.
+void up(Edit& edit) {
+    const auto width = size_t(edit.editor.width);
+    if (edit.pos < width) return;
+    moveCursorBy(edit.editor, -edit.editor.width);
+    edit.pos -= width;
+}
+
+void down(Edit& edit) {
+    const auto width = size_t(edit.editor.width);
+    if (edit.pos + width > edit.line.size()) return;
+    moveCursorBy(edit.editor, edit.editor.width);
+    edit.pos += width;
+}
+
+void left(Edit& edit) {
+    if (edit.pos == 0) return;
+    moveCursorBy(edit.editor, -1);
+    --edit.pos;
+}
+
+void right(Edit& edit) {
+    if (edit.pos == edit.line.size()) return;
+    moveCursorBy(edit.editor, 1);
+    ++edit.pos;
+}
+
+void home(Edit& edit) {
+    moveCursorBy(edit.editor, -int(edit.pos));
+    edit.pos = 0;
+}
+
+void end(Edit& edit) {
+    moveCursorBy(edit.editor, int(edit.line.size() - edit.pos));
+    edit.pos = edit.line.size();
+}
+
+// At the start of the line it does nothing and gives no signal.
+void backspace(Edit& edit) {
+    if (edit.pos == 0) return;
+    left(edit);
+    deleteBytes(edit, 1);
+}
+
+// At the end of the line it sounds the signal.
+void deleteAtCursor(Edit& edit) {
+    if (edit.pos == edit.line.size()) {
+        output::beep();
+        return;
+    }
+    deleteBytes(edit, 1);
+}
+
+// Esc: the whole line goes.
+void clearLine(Edit& edit) {
+    home(edit);
+    deleteBytes(edit, edit.line.size());
+}
+
+// Blanks up to the next tab stop: 1 to 8 of them.
+void tab(Edit& edit) { insertBytes(edit, std::string(output::TabStop - edit.pos % output::TabStop, ' ')); }
+
+// Every other key, Enter included, changes nothing here.
+void actOn(Edit& edit, KeyCode code) {
+    switch (code) {
+        case keys::Up:
+            return up(edit);
+        case keys::Down:
+            return down(edit);
+        case keys::Left:
+            return left(edit);
+        case keys::Right:
+            return right(edit);
+        case keys::Home:
+            return home(edit);
+        case keys::End:
+            return end(edit);
+        case keys::Backspace:
+            return backspace(edit);
+        case keys::Delete:
+            return deleteAtCursor(edit);
+        case keys::Esc:
+            return clearLine(edit);
+        case keys::Tab:
+            return tab(edit);
+        default:
+            if (code >= ' ' && code <= 255) insertBytes(edit, std::string(1, char(code)));
+    }
 }
 
 bool isBlank(int b) { return b == ' ' || b == '\t'; }
@@ -118,85 +227,26 @@ void moveCursorBy(LineEditor& editor, int delta) {
 }
 
 std::string editLine() {
-    LineEditor editor;
+    Edit edit;
     output::WindowSize window = output::windowSize();
-    editor.width = window.columns;
-    editor.height = window.rows;
-    const int noted = (locateCursor(0, 0, -1) & VisibleBit) != 0 ? 1 : 0;
-    locateCursor(0, 0, 0);
-    locateCursor(0, 0, 1);
-    std::string line;
-    size_t pos = 0;
-    const auto width = size_t(editor.width);
-
+    edit.editor.width = window.columns;
+    edit.editor.height = window.rows;
+    const int noted = (locateCursor(0, 0, Keep) & VisibleBit) != 0 ? Show : Hide;
+    hideCursor();
+    showCursor();
     for (;;) {
-        takeCursorPosition(editor);
+        takeCursorPosition(edit.editor);
         while (!keyAvailable()) sleepUnlessKeyArrives(KeyLookMs);
         const KeyCode code = takeKey();
-        const size_t len = line.size();
-
-        if (code == keys::Up) {
-            if (pos >= width) {
-                moveCursorBy(editor, -editor.width);
-                pos -= width;
-            }
-        } else if (code == keys::Down) {
-            if (pos + width <= len) {
-                moveCursorBy(editor, editor.width);
-                pos += width;
-            }
-        } else if (code == keys::Left) {
-            if (pos > 0) {
-                moveCursorBy(editor, -1);
-                --pos;
-            }
-        } else if (code == keys::Right) {
-            if (pos < len) {
-                moveCursorBy(editor, 1);
-                ++pos;
-            }
-        } else if (code == keys::Home) {
-            moveCursorBy(editor, -int(pos));
-            pos = 0;
-        } else if (code == keys::End) {
-            moveCursorBy(editor, int(len - pos));
-            pos = len;
-        } else if (code == keys::Backspace) {
-            if (pos > 0) {
-                moveCursorBy(editor, -1);
-                --pos;
-                locateCursor(0, 0, 0);
-                deleteBytes(line, pos, 1, editor);
-            }
-        } else if (code == keys::Delete) {
-            if (pos == len) {
-                output::beep();
-            } else {
-                locateCursor(0, 0, 0);
-                deleteBytes(line, pos, 1, editor);
-            }
-        } else if (code == keys::Esc) {
-            moveCursorBy(editor, -int(pos));
-            pos = 0;
-            locateCursor(0, 0, 0);
-            deleteBytes(line, pos, len, editor);
-        } else if (code == keys::Tab) {
-            locateCursor(0, 0, 0);
-            insertBytes(line, pos, std::string(8 - pos % 8, ' '), editor);
-        } else if (code >= 32 && code <= 255) {
-            locateCursor(0, 0, 0);
-            insertBytes(line, pos, std::string(1, char(code)), editor);
-        }
-        // Every other key, Enter included, changes nothing here.
-        locateCursor(0, 0, 1);
+        actOn(edit, code);
+        showCursor();
         if (code == keys::Enter || code == keys::LineFeed) break;
     }
-
     // The whole line is the answer: the cursor goes behind it first.
-    takeCursorPosition(editor);
-    moveCursorBy(editor, int(line.size() - pos));
+    takeCursorPosition(edit.editor);
+    end(edit);
     locateCursor(0, 0, noted);
-    return line;
+    return edit.line;
 }
 
 std::string readField(FieldSource& source) {

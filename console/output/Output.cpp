@@ -21,7 +21,6 @@ using platform::Rect;
 using platform::ScreenBufferInfo;
 
 constexpr int ZoneWidth = 14;
-constexpr int TabStop = 8;
 constexpr unsigned BeepFrequency = 1000;
 constexpr unsigned BeepMs = 250;
 constexpr size_t RunLimit = 1024;
@@ -256,9 +255,13 @@ void writeStdout(Platform& platform, std::string_view text) {
 }
 
 // The console write behind writeRaw, the print write and settlePendingLineFeed.
-void consoleWrite(std::string_view text, bool settling) {
+// An empty text writes nothing, unless the write is there to settle the line
+// feed that the bottom-right cell left owed.
+enum class EmptyWrite { DoesNothing, SettlesLineFeed };
+
+void consoleWrite(std::string_view text, EmptyWrite empty) {
     ConsoleScreen& screen = setUp();
-    if (text.empty() && !settling) return;
+    if (text.empty() && empty == EmptyWrite::DoesNothing) return;
     Platform& platform = platform::current();
     if (!screen.isConsole) {
         writeStdout(platform, text);
@@ -316,7 +319,7 @@ void consoleWrite(std::string_view text, bool settling) {
 
 // The console write of a print item, then the print column it leaves.
 void printWrite(std::string_view text) {
-    consoleWrite(text, false);
+    consoleWrite(text, EmptyWrite::DoesNothing);
     ConsoleScreen& screen = consoleScreen();
     size_t lastBreak = text.find_last_of("\r\n");
     int64_t width = screen.printWidth;
@@ -378,9 +381,9 @@ void beep() {
     platform::current().beep(BeepFrequency, BeepMs);
 }
 
-void writeRaw(std::string_view text) { consoleWrite(text, false); }
+void writeRaw(std::string_view text) { consoleWrite(text, EmptyWrite::DoesNothing); }
 
-void settlePendingLineFeed() { consoleWrite({}, true); }
+void settlePendingLineFeed() { consoleWrite({}, EmptyWrite::SettlesLineFeed); }
 
 int locateCursor(int row, int column, int visibility) {
     ConsoleScreen& screen = setUp();

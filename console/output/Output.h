@@ -9,6 +9,9 @@
 
 namespace quellivax::console::output {
 
+// Tab stops every 8 columns, for the console write and the line editor alike.
+constexpr int TabStop = 8;
+
 // What follows a print item.
 enum class PrintEnd { Stay, NextZone, NewLine };
 

@@ -74,7 +74,73 @@ enum class Seq {
     ShowCursor,
     HideCursor
 };
+// Each name's row, keyed by name: a table out of the enum's order fails to compile.
+constexpr const char* mnemonicOf(Seq seq) {
+    switch (seq) {
+        case Seq::Cup:
+            return "CUP";
+        case Seq::Home:
+            return "HOME";
+        case Seq::Cr:
+            return "CR";
+        case Seq::Lf:
+            return "LF";
+        case Seq::Bs:
+            return "BS";
+        case Seq::Ri:
+            return "RI";
+        case Seq::Cuf1:
+            return "CUF1";
+        case Seq::Cuf:
+            return "CUF";
+        case Seq::Cub:
+            return "CUB";
+        case Seq::Cuu:
+            return "CUU";
+        case Seq::Cud:
+            return "CUD";
+        case Seq::Cha:
+            return "CHA";
+        case Seq::Vpa:
+            return "VPA";
+        case Seq::El:
+            return "EL";
+        case Seq::Ed:
+            return "ED";
+        case Seq::Dch1:
+            return "DCH1";
+        case Seq::Dch:
+            return "DCH";
+        case Seq::Ich:
+            return "ICH";
+        case Seq::Sgr0:
+            return "SGR0";
+        case Seq::Bold:
+            return "BOLD";
+        case Seq::Blink:
+            return "BLINK";
+        case Seq::Foreground:
+            return "SETAF";
+        case Seq::Background:
+            return "SETAB";
+        case Seq::ShowCursor:
+            return "CNORM";
+        case Seq::HideCursor:
+            return "CIVIS";
+    }
+    return "";
+}
+constexpr bool sameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool tableInEnumOrder() {
+    for (size_t i = 0; i < std::size(sequenceTable); ++i)
+        if (!sameText(sequenceTable[i].mnemonic, mnemonicOf(Seq(i)))) return false;
+    return true;
+}
 static_assert(std::size(sequenceTable) == size_t(Seq::HideCursor) + 1);
+static_assert(tableInEnumOrder());
 
 // Deletes and inserts of more cells than this are not looked for: the game's
 // rows shift by one cell, an editor's by a few.
