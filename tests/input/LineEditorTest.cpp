@@ -9,6 +9,7 @@
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
 #include "platform/vt/UsKeyboard.h"
+#include "tests/support/Keys.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::console::input {
@@ -17,44 +18,9 @@ namespace {
 using platform::InputEvent;
 using platform::KeyEvent;
 using testing::MemoryConsole;
-namespace vk = platform::vk;
-namespace scan = platform::scan;
 
-const KeyEvent Up = MemoryConsole::grayKey(vk::Up, scan::Up);
-const KeyEvent Down = MemoryConsole::grayKey(vk::Down, scan::Down);
-const KeyEvent Left = MemoryConsole::grayKey(vk::Left, scan::Left);
-const KeyEvent Right = MemoryConsole::grayKey(vk::Right, scan::Right);
-const KeyEvent Home = MemoryConsole::grayKey(vk::Home, scan::Home);
-const KeyEvent End = MemoryConsole::grayKey(vk::End, scan::End);
-const KeyEvent Delete = MemoryConsole::grayKey(vk::Delete, scan::Delete);
-const KeyEvent Insert = MemoryConsole::grayKey(vk::Insert, scan::Insert);
-const KeyEvent PageUp = MemoryConsole::grayKey(vk::Prior, scan::PageUp);
-const KeyEvent PageDown = MemoryConsole::grayKey(vk::Next, scan::PageDown);
-const KeyEvent F5 = MemoryConsole::key(uint16_t(vk::F1 + 4), scan::functionKey(5), 0);
-const KeyEvent AltX = MemoryConsole::key(vk::letter('X'), scan::letter('X'), 'x', platform::LeftAltPressed);
-const KeyEvent Backspace = MemoryConsole::keyForByte(8);
-const KeyEvent Tab = MemoryConsole::keyForByte(9);
-const KeyEvent Esc = MemoryConsole::keyForByte(27);
-const KeyEvent Enter = MemoryConsole::keyForByte(13);
-const KeyEvent CtrlEnter = MemoryConsole::keyForByte(10);
-
-// Keys as typed: text, named keys, in any order.
-struct Keys {
-    std::vector<InputEvent> events;
-    Keys() = default;
-    Keys(const char* text) { add(text); }  // NOLINT: a text is the common case
-    Keys(std::initializer_list<Keys> parts) {
-        for (const Keys& part : parts) events.insert(events.end(), part.events.begin(), part.events.end());
-    }
-    Keys(const KeyEvent& key) { add(key); }  // NOLINT
-    void add(std::string_view text) {
-        for (char c : text) add(MemoryConsole::keyForByte(uint8_t(c)));
-    }
-    void add(const KeyEvent& key) {
-        events.push_back(MemoryConsole::keyDown(key));
-        events.push_back(MemoryConsole::keyUp(key));
-    }
-};
+using testing::Keys;
+using namespace testing::key;
 
 class LineEditorTest : public ::testing::Test {
 protected:
@@ -67,8 +33,8 @@ protected:
 
     // Types `keys` while the program waits in inputLine, then Enter.
     std::string typeLine(const Keys& keys) {
-        console.typeWhenIdle(keys.events);
-        console.typeWhenIdle(Keys(Enter).events);
+        console.typeWhenIdle(keys.events());
+        console.typeWhenIdle(Keys(Enter).events());
         return inputLine();
     }
 
@@ -95,8 +61,8 @@ TEST_F(LineEditorTest, TypedLinesAndTheirFields) {
         MemoryConsole fresh(20, 5);
         testing::TestEnvironment scoped(fresh);
         output::clearScreen();
-        fresh.typeWhenIdle(Keys(c.typed.c_str()).events);
-        fresh.typeWhenIdle(Keys(Enter).events);
+        fresh.typeWhenIdle(Keys(c.typed.c_str()).events());
+        fresh.typeWhenIdle(Keys(Enter).events());
         EXPECT_EQ(inputLine(), c.field);
         // What was typed shows as typed, tabs as blanks to the next stop.
         std::string shown = "? ";
@@ -144,8 +110,8 @@ TEST_F(LineEditorTest, EditingKeys) {
         std::string beforeEnter;
         platform::Coord cursorBeforeEnter;
         output::clearScreen();
-        fresh.typeWhenIdle(c.keys.events);
-        fresh.typeWhenIdle(Keys(Enter).events);
+        fresh.typeWhenIdle(c.keys.events());
+        fresh.typeWhenIdle(Keys(Enter).events());
         fresh.onSleep = [&](MemoryConsole& at) {
             beforeEnter = at.screen();
             cursorBeforeEnter = at.cursor();
@@ -167,7 +133,7 @@ TEST_F(LineEditorTest, EditingKeys) {
 }
 
 TEST_F(LineEditorTest, CtrlEnterEndsTheLineToo) {
-    console.typeWhenIdle(Keys{"ab", Left, CtrlEnter, "cd"}.events);
+    console.typeWhenIdle(Keys{"ab", Left, CtrlEnter, "cd"}.events());
     EXPECT_EQ(inputLine(), "ab");
     EXPECT_EQ(console.screen('_'), "? ab\n_\n");
 }
@@ -243,8 +209,8 @@ protected:
 };
 
 TEST_F(NarrowLineEditorTest, EnterInTheMiddleOfAWrappedLine) {
-    console.typeWhenIdle(Keys{"abcdefghijkl", Home, Right}.events);
-    console.typeWhenIdle(Keys(Enter).events);
+    console.typeWhenIdle(Keys{"abcdefghijkl", Home, Right}.events());
+    console.typeWhenIdle(Keys(Enter).events());
     EXPECT_EQ(inputLine(), "abcdefghijkl");
     EXPECT_EQ(lastWaitScreen,
               "? abcdefgh\n"
@@ -259,11 +225,11 @@ TEST_F(NarrowLineEditorTest, EnterInTheMiddleOfAWrappedLine) {
 TEST_F(NarrowLineEditorTest, UpAndDownInAWrappedLine) {
     std::vector<std::string> screens;
     console.onSleep = [&screens](MemoryConsole& at) { screens.push_back(at.screen('_')); };
-    console.typeWhenIdle(Keys{"abcdefghijklmno"}.events);
-    console.typeWhenIdle(Keys{Up, "X"}.events);
-    console.typeWhenIdle(Keys{Down, "Y"}.events);
-    console.typeWhenIdle(Keys{Down, Up, Up, "Z"}.events);
-    console.typeWhenIdle(Keys(Enter).events);
+    console.typeWhenIdle(Keys{"abcdefghijklmno"}.events());
+    console.typeWhenIdle(Keys{Up, "X"}.events());
+    console.typeWhenIdle(Keys{Down, "Y"}.events());
+    console.typeWhenIdle(Keys{Down, Up, Up, "Z"}.events());
+    console.typeWhenIdle(Keys(Enter).events());
     EXPECT_EQ(inputLine(), "abcdeXfZghijklmnoY");
     ASSERT_EQ(screens.size(), 5u);
     EXPECT_EQ(screens[1],
@@ -299,11 +265,11 @@ TEST_F(ShortLineEditorTest, LineOnTheBottomRowScrollsTheWindow) {
     };
     std::vector<Wait> waits;
     console.onSleep = [&waits](MemoryConsole& at) { waits.push_back({at.screen(), at.cursor().x, at.cursor().y}); };
-    console.typeWhenIdle(Keys{"abcdefgh"}.events);
-    console.typeWhenIdle(Keys{"ijklmnopq"}.events);
-    console.typeWhenIdle(Keys{Home, "X"}.events);
-    console.typeWhenIdle(Keys{"Y"}.events);
-    console.typeWhenIdle(Keys(Enter).events);
+    console.typeWhenIdle(Keys{"abcdefgh"}.events());
+    console.typeWhenIdle(Keys{"ijklmnopq"}.events());
+    console.typeWhenIdle(Keys{Home, "X"}.events());
+    console.typeWhenIdle(Keys{"Y"}.events());
+    console.typeWhenIdle(Keys(Enter).events());
     EXPECT_EQ(inputLine(), "XYabcdefghijklmnopq");
     const std::vector<Wait> expected = {
         {"one\n"
@@ -348,7 +314,7 @@ TEST_F(LineEditorTest, AnOverlongLineGivesItsFirst4096Bytes) {
     for (int i = 0; i < 5000; ++i) typed += char('a' + i % 26);
     // Typed in bursts the key queue can hold.
     for (size_t at = 0; at < typed.size(); at += 100) console.typeWhenIdle(typed.substr(at, 100));
-    console.typeWhenIdle(Keys(Enter).events);
+    console.typeWhenIdle(Keys(Enter).events());
     std::string field = inputLine();
     EXPECT_EQ(field.size(), MaxFieldLength);
     EXPECT_TRUE(field == typed.substr(0, MaxFieldLength));
@@ -378,7 +344,7 @@ TEST_F(LineEditorTest, ArbitraryKeysKeepTheLineAndTheScreenAlike) {
             }
         }
         keys.add(Enter);
-        fresh.typeWhenIdle(keys.events);
+        fresh.typeWhenIdle(keys.events());
         output::printText("? ", output::PrintEnd::Stay);
         std::string line = editLine();
 

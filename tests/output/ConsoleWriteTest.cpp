@@ -11,40 +11,43 @@
 namespace quellivax::console::output {
 namespace {
 
-TEST(ConsoleWrite, AFullRowFollowedByNewLineLeavesAnEmptyLine) {
-    Console screen(5, 3);
-    clearScreen();
-    printText("ABCDE", PrintEnd::NewLine);
-    printText("x", PrintEnd::Stay);
-    EXPECT_EQ(screen.console.screen('_'),
-              "ABCDE\n"
-              "\n"
-              "x_\n");
-}
-
-TEST(ConsoleWrite, AFullBottomRowFollowedByNewLineScrollsTwice) {
-    Console screen(5, 3);
-    clearScreen();
-    printText("1", PrintEnd::NewLine);
-    printText("2", PrintEnd::NewLine);
-    printText("ABCDE", PrintEnd::NewLine);
-    printText("x", PrintEnd::Stay);
-    EXPECT_EQ(screen.console.screen('_'),
-              "ABCDE\n"
-              "\n"
-              "x_\n");
-}
-
-TEST(ConsoleWrite, NewLineOnTheBottomRowScrollsAtOnce) {
-    Console screen(5, 3);
-    clearScreen();
-    printText("a", PrintEnd::NewLine);
-    printText("b", PrintEnd::NewLine);
-    printText("c", PrintEnd::NewLine);
-    EXPECT_EQ(screen.console.screen('_'),
-              "b\n"
-              "c\n"
-              "_\n");
+// A full row's last character moves the cursor to the next row, so the CR LF
+// after it leaves an empty line; on the bottom row that scrolls twice, and a
+// new line there scrolls at once.
+TEST(ConsoleWrite, NewLinesAfterFullRowsAndOnTheBottomRow) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;  // each printed with NewLine
+        const char* last;                // then printed with Stay
+        const char* expected;
+    } cases[] = {
+        {"a full row followed by a new line leaves an empty line",
+         {"ABCDE"},
+         "x",
+         "ABCDE\n"
+         "\n"
+         "x_\n"},
+        {"a full bottom row followed by a new line scrolls twice",
+         {"1", "2", "ABCDE"},
+         "x",
+         "ABCDE\n"
+         "\n"
+         "x_\n"},
+        {"a new line on the bottom row scrolls at once",
+         {"a", "b", "c"},
+         "",
+         "b\n"
+         "c\n"
+         "_\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console screen(5, 3);
+        clearScreen();
+        for (const std::string& line : c.lines) printText(line, PrintEnd::NewLine);
+        printText(c.last, PrintEnd::Stay);
+        EXPECT_EQ(screen.console.screen('_'), c.expected);
+    }
 }
 
 TEST(ConsoleWrite, TextEndingInTheBottomRightCellDefersTheScroll) {

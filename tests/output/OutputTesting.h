@@ -6,6 +6,7 @@
 
 #include "console/output/Output.h"
 #include "tests/support/MemoryConsole.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::console::output {
@@ -20,18 +21,7 @@ struct Console {
 
 // Every buffer row, trailing blanks removed, trailing empty rows dropped.
 inline std::string bufferText(const testing::MemoryConsole& console) {
-    std::string text;
-    std::string blankRows;
-    for (std::string line : console.bufferLines()) {
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (line.empty()) {
-            blankRows += "\n";
-            continue;
-        }
-        text += blankRows + line + "\n";
-        blankRows.clear();
-    }
-    return text;
+    return testing::trimmedRows(console.bufferLines());
 }
 
 }  // namespace quellivax::console::output

@@ -6,46 +6,16 @@
 
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "platform/vt/UsKeyboard.h"
+#include "tests/support/Keys.h"
 
 namespace quellivax::testing::scenarios {
 
 namespace {
 
 using console::output::PrintEnd;
-using platform::KeyEvent;
 
-namespace vk = platform::vk;
-namespace scan = platform::scan;
-
-// Keys as a keyboard types them: characters through the US layout, the cursor
-// block's keys as enhanced keys without a character.
-struct Keys {
-    std::vector<KeyEvent> events;
-
-    Keys& type(std::string_view text) {
-        for (char c : text)
-            if (std::optional<KeyEvent> key = platform::vt::usKeyForByte(uint8_t(c))) events.push_back(*key);
-        return *this;
-    }
-    Keys& gray(uint16_t virtualKey, uint16_t scanCode) {
-        KeyEvent key;
-        key.keyDown = true;
-        key.virtualKey = virtualKey;
-        key.scanCode = scanCode;
-        key.modifiers = platform::EnhancedKey;
-        events.push_back(key);
-        return *this;
-    }
-    Keys& left() { return gray(vk::Left, scan::Left); }
-    Keys& right() { return gray(vk::Right, scan::Right); }
-    Keys& up() { return gray(vk::Up, scan::Up); }
-    Keys& down() { return gray(vk::Down, scan::Down); }
-    Keys& home() { return gray(vk::Home, scan::Home); }
-    Keys& end() { return gray(vk::End, scan::End); }
-    Keys& del() { return gray(vk::Delete, scan::Delete); }
-    Keys& enter() { return type("\r"); }
-};
+using namespace testing::key;
+using testing::Keys;
 
 void printLines(int from, int to, std::string_view prefix) {
     for (int i = from; i <= to; ++i)
@@ -66,17 +36,6 @@ std::string answerOnBottomRow() {
 }
 
 }  // namespace
-
-std::string trimmedRows(const std::vector<std::string>& rows) {
-    std::vector<std::string> lines = rows;
-    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + R"(
-)";
-    return text;
-}
 
 const std::vector<Scenario>& allScenarios() {
     static const std::vector<Scenario> scenarios = {
@@ -240,7 +199,7 @@ L10
 )"},
         {"editor: insert in the middle, then append at the end",
          {20, 5, 5},
-         Keys().type("abc").left().left().type("X").end().type("d").enter().events,
+         Keys{"abc", Left, Left, "X", End, "d", Enter}.presses,
          oneAnswer,
          "aXbcd|",
          R"(? aXbcd
@@ -249,7 +208,7 @@ _
          ""},
         {"editor: home, delete, right, backspace",
          {20, 5, 5},
-         Keys().type("abcd").home().del().right().type("\b").enter().events,
+         Keys{"abcd", Home, Delete, Right, "\b", Enter}.presses,
          oneAnswer,
          "cd|",
          R"(? cd
@@ -258,7 +217,7 @@ _
          ""},
         {"editor: escape clears the line, tab goes to the next stop",
          {20, 5, 5},
-         Keys().type("ab\x1b").type("x\ty").enter().events,
+         Keys{"ab\x1b", "x\ty", Enter}.presses,
          oneAnswer,
          "x       y|",
          R"(? x       y
@@ -267,7 +226,7 @@ _
          ""},
         {"editor: up and down move by a row within a wrapped line",
          {20, 5, 5},
-         Keys().type("abcdefghijklmnopqrstuvwxyz0123").up().type("X").down().type("Y").enter().events,
+         Keys{"abcdefghijklmnopqrstuvwxyz0123", Up, "X", Down, "Y", Enter}.presses,
          oneAnswer,
          "abcdefghijXklmnopqrstuvwxyz0123Y|",
          R"(? abcdefghijXklmnopq
@@ -277,7 +236,7 @@ _
          ""},
         {"editor: typing on the bottom row scrolls, an insertion rewraps the line",
          {20, 5, 5},
-         Keys().type("abcdefghijklmnopqrstuvwxy").home().type("X").enter().events,
+         Keys{"abcdefghijklmnopqrstuvwxy", Home, "X", Enter}.presses,
          answerOnBottomRow,
          "Xabcdefghijklmnopqrstuvwxy|",
          R"(3

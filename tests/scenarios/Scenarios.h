@@ -35,7 +35,4 @@ struct Scenario {
 
 const std::vector<Scenario>& allScenarios();
 
-// Rows as text, one per line, trailing blanks and trailing empty rows dropped.
-std::string trimmedRows(const std::vector<std::string>& rows);
-
 }  // namespace quellivax::testing::scenarios

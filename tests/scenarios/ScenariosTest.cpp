@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/scenarios/Scenarios.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::testing::scenarios {

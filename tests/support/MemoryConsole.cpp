@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/vt/UsKeyboard.h"
+#include "tests/support/ScreenText.h"
 
 namespace quellivax::testing {
 
@@ -61,11 +62,7 @@ std::string MemoryConsole::screen(char cursorMark) const {
     if (cursorMark != 0 && cursorVisible_ && cursor_.y >= window_.top && cursor_.y <= window_.bottom &&
         cursor_.x >= 0 && cursor_.x < width_)
         lines[size_t(cursor_.y - window_.top)][size_t(cursor_.x)] = cursorMark;
-    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+    return trimmedRows(std::move(lines));
 }
 
 // --- input scripting

@@ -28,6 +28,7 @@
 #include "console/output/Output.h"
 #include "platform/terminal/TerminalPlatform.h"
 #include "platform/vt/Cp437.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vt/VtEmulator.h"
 
@@ -88,23 +89,16 @@ TerminalOptions optionsFor(int inputFd, int outputFd, const char* term = "xterm-
 
 // The in-memory console's window as glyphs, in the emulator's format.
 std::string memoryScreen(const testing::MemoryConsole& console, char32_t mark) {
-    std::string text;
     std::vector<std::string> lines;
-    for (int y = 0; y < console.window().bottom - console.window().top + 1; ++y) {
-        std::u32string row;
-        for (int x = 0; x < console.width(); ++x) {
-            bool cursorHere = mark != 0 && console.visible() && console.cursor().x == x &&
-                              console.cursor().y == y + console.window().top;
-            row += cursorHere ? mark : cp437Glyph(console.cell(x, y + console.window().top).ch);
-        }
-        while (!row.empty() && row.back() == U' ') row.pop_back();
+    for (int y = console.window().top; y <= console.window().bottom; ++y) {
         std::string line;
-        for (char32_t c : row) line += utf8(c);
+        for (int x = 0; x < console.width(); ++x) {
+            bool cursorHere = mark != 0 && console.visible() && console.cursor().x == x && console.cursor().y == y;
+            line += utf8(cursorHere ? mark : cp437Glyph(console.cell(x, y).ch));
+        }
         lines.push_back(line);
     }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+    return testing::trimmedRows(std::move(lines));
 }
 
 // Runs `calls` through the output layer on the in-memory console and on the

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/vt/Cp437.h"
+#include "tests/support/ScreenText.h"
 
 namespace quellivax::platform::vt {
 
@@ -304,17 +305,10 @@ std::string VtEmulator::screen(char32_t mark) const {
     std::vector<std::string> lines;
     for (int y = 0; y < height_; ++y) {
         std::string line;
-        int end = width_;
-        while (end > 0 && cells_[size_t(y) * size_t(width_) + size_t(end - 1)].glyph == ' ' &&
-               !(mark != 0 && visible_ && y == y_ && end - 1 == x_))
-            --end;
-        for (int x = 0; x < end; ++x) line += utf8(mark != 0 && visible_ && y == y_ && x == x_ ? mark : glyph(x, y));
+        for (int x = 0; x < width_; ++x) line += utf8(mark != 0 && visible_ && y == y_ && x == x_ ? mark : glyph(x, y));
         lines.push_back(line);
     }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+    return testing::trimmedRows(std::move(lines));
 }
 
 }  // namespace quellivax::platform::vt

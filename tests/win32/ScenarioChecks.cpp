@@ -2,6 +2,7 @@
 // into its input, the same screens expected back from its buffer.
 #include "platform/win32/Win32Platform.h"
 #include "tests/scenarios/Scenarios.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/win32/Checks.h"
 #include "tests/win32/RealConsole.h"
@@ -25,7 +26,7 @@ void checkScenarios(Checks& checks) {
         checks.expectEqual(scenario.expectedResult, result, std::string(scenario.name) + ": what was read");
         checks.expectEqual(scenario.expectedScreen, seen.screen('_'), std::string(scenario.name) + ": the window");
         if (!scenario.expectedBuffer.empty())
-            checks.expectEqual(scenario.expectedBuffer, scenarios::trimmedRows(seen.bufferLines()),
+            checks.expectEqual(scenario.expectedBuffer, trimmedRows(seen.bufferLines()),
                                std::string(scenario.name) + ": the buffer");
     }
     resetAllState();
