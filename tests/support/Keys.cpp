@@ -25,8 +25,7 @@ const platform::KeyEvent Insert = cursorKey(vk::Insert, scan::Insert);
 const platform::KeyEvent PageUp = cursorKey(vk::Prior, scan::PageUp);
 const platform::KeyEvent PageDown = cursorKey(vk::Next, scan::PageDown);
 const platform::KeyEvent F5 = MemoryConsole::key(uint16_t(vk::F1 + 4), scan::functionKey(5), 0);
-const platform::KeyEvent AltX =
-    MemoryConsole::key(vk::letter('X'), scan::letter('X'), 'x', platform::LeftAltPressed);
+const platform::KeyEvent AltX = MemoryConsole::key(vk::letter('X'), scan::letter('X'), 'x', platform::LeftAltPressed);
 const platform::KeyEvent Backspace = MemoryConsole::keyForByte(8);
 const platform::KeyEvent Tab = MemoryConsole::keyForByte(9);
 const platform::KeyEvent Esc = MemoryConsole::keyForByte(27);

@@ -15,8 +15,8 @@ platform::KeyEvent cursorKey(uint16_t virtualKey, uint16_t scanCode);
 
 // The keys the tests name.
 namespace key {
-extern const platform::KeyEvent Up, Down, Left, Right, Home, End, Delete, Insert, PageUp, PageDown, F5, AltX,
-    Backspace, Tab, Esc, Enter, CtrlEnter;
+extern const platform::KeyEvent Up, Down, Left, Right, Home, End, Delete, Insert, PageUp, PageDown, F5, AltX, Backspace,
+    Tab, Esc, Enter, CtrlEnter;
 }  // namespace key
 
 // Key presses in the order typed: texts and named keys.
@@ -24,8 +24,8 @@ struct Keys {
     std::vector<platform::KeyEvent> presses;
 
     Keys() = default;
-    Keys(const char* text) { type(text); }                   // NOLINT: a text is the common case
-    Keys(const platform::KeyEvent& press) { add(press); }    // NOLINT
+    Keys(const char* text) { type(text); }                 // NOLINT: a text is the common case
+    Keys(const platform::KeyEvent& press) { add(press); }  // NOLINT
     Keys(std::initializer_list<Keys> parts);
     Keys& type(std::string_view text);
     Keys& add(const platform::KeyEvent& press);

@@ -375,6 +375,82 @@ bool reportClose(uint32_t type) {
     return true;
 }
 
+// A child process that plays on a pseudo-terminal of its own with the
+// process-wide platform, as the game does, and reports through a pipe; the
+// parent keeps the terminal's mode from before the child took it.
+struct Child {
+    PseudoTerminal tty{80, 25};
+    termios before{};
+    int report[2]{-1, -1};
+    pid_t pid = -1;
+
+    // In the child: `prepare` (limits, a process group of its own), then the
+    // platform, with the close-request handler reporting, then `play`, which
+    // never returns. `lifetime` seconds bound a broken test.
+    void start(
+        unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {}) {
+        ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
+        ASSERT_EQ(pipe(report), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid != 0) {
+            close(report[1]);
+            report[1] = -1;
+            return;
+        }
+        alarm(lifetime);
+        close(report[0]);
+        closeReportFd = report[1];
+        prepare();
+        TerminalOptions options = optionsFor(tty.slave, tty.slave);
+        options.processWide = true;
+        Platform* terminal = openTerminalPlatform(options);
+        terminal->setControlHandler(reportClose, true);
+        play(*terminal);
+        _exit(0);
+    }
+
+    // The end of the child: its wait status.
+    int wait() {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        pid = -1;
+        return status;
+    }
+
+    // Everything the child reported, once it has ended.
+    std::string reported() {
+        std::string text;
+        char byte;
+        while (read(report[0], &byte, 1) == 1) text += byte;
+        return text;
+    }
+
+    termios mode() const {
+        termios now{};
+        tcgetattr(tty.slave, &now);
+        return now;
+    }
+
+    void expectModeFromBefore() const {
+        termios now = mode();
+        EXPECT_EQ(now.c_lflag, before.c_lflag);
+        EXPECT_EQ(now.c_iflag, before.c_iflag);
+        EXPECT_EQ(now.c_oflag, before.c_oflag);
+    }
+
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        for (int end : report)
+            if (end >= 0) close(end);
+    }
+};
+
+bool endedBy(int status, int signalNumber) { return WIFSIGNALED(status) && WTERMSIG(status) == signalNumber; }
+
 TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
     const struct {
         int signalNumber;
@@ -382,42 +458,17 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
     } cases[] = {{SIGTERM, "2"}, {SIGHUP, "2"}, {SIGINT, ""}, {SIGSEGV, ""}, {SIGABRT, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(strsignal(c.signalNumber));
-        PseudoTerminal tty(80, 25);
-        termios before{};
-        ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(5);  // never outlive a broken test
-            close(report[0]);
-            closeReportFd = report[1];
-            TerminalOptions options = optionsFor(tty.slave, tty.slave);
-            options.processWide = true;
-            Platform* terminal = openTerminalPlatform(options);
-            terminal->setControlHandler(reportClose, true);
-            terminal->setCursorVisible(false);
-            terminal->sleep(0, false);
+        Child child;
+        child.start(5, [&c](Platform& terminal) {
+            terminal.setCursorVisible(false);
+            terminal.sleep(0, false);
             raise(c.signalNumber);
-            while (true) terminal->sleep(100, false);
-        }
-        close(report[1]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the process did not end by the signal";
-        EXPECT_EQ(WTERMSIG(status), c.signalNumber);
-        std::string calls;
-        char byte;
-        while (read(report[0], &byte, 1) == 1) calls += byte;
-        close(report[0]);
-        EXPECT_EQ(calls, c.handlerCalls);
-        termios after{};
-        tcgetattr(tty.slave, &after);
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(after.c_iflag, before.c_iflag);
-        std::string shown = tty.drain();
-        EXPECT_NE(shown.rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
+            while (true) terminal.sleep(100, false);
+        });
+        EXPECT_TRUE(endedBy(child.wait(), c.signalNumber)) << "the process did not end by the signal";
+        EXPECT_EQ(child.reported(), c.handlerCalls);
+        child.expectModeFromBefore();
+        EXPECT_NE(child.tty.drain().rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
     }
 }
 
@@ -427,50 +478,33 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
 TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signalNumber));
-        PseudoTerminal tty(80, 25);
-        termios before{};
-        ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(20);  // never outlive a broken test
-            TerminalOptions options = optionsFor(tty.slave, tty.slave);
-            options.processWide = true;
-            Platform* terminal = openTerminalPlatform(options);
-            terminal->setControlHandler(reportClose, true);
+        Child child;
+        child.start(20, [](Platform& terminal) {
             // Frame after frame of new cells: far more than the terminal holds.
             std::vector<Cell> row(80);
             for (uint8_t n = 0;; ++n) {
                 for (int16_t y = 0; y < 25; ++y) {
                     for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
-                    terminal->writeRow({0, y}, row.data(), int(row.size()));
+                    terminal.writeRow({0, y}, row.data(), int(row.size()));
                 }
-                terminal->sleep(0, false);
+                terminal.sleep(0, false);
             }
-        }
+        });
         // Nobody reads the terminal: let the child fill it and wait on it.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         auto sent = std::chrono::steady_clock::now();
-        kill(child, signalNumber);
+        kill(child.pid, signalNumber);
         int status = 0;
         pid_t gone = 0;
-        while ((gone = waitpid(child, &status, WNOHANG)) == 0 &&
+        while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 &&
                std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         auto took = std::chrono::steady_clock::now() - sent;
-        if (gone == 0) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "the process was still there 5 s after the signal";
-            continue;
-        }
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+        ASSERT_EQ(gone, child.pid) << "the process was still there 5 s after the signal";
+        child.pid = -1;
+        EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
         EXPECT_LT(took, std::chrono::seconds(2));
-        termios after{};
-        tcgetattr(tty.slave, &after);
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(after.c_iflag, before.c_iflag);
-        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        child.expectModeFromBefore();
     }
 }
 
@@ -490,111 +524,82 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
             continue;
         }
 #endif
+        auto runShort = [&limit] {
+            rlimit bound{};
+            if (limit.resource == RLIMIT_NOFILE) {
+                int lowestFree = dup(0);
+                close(lowestFree);
+                bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
+            } else {
+                // What the process maps now, and a little room for the heap.
+                long pages = 0;
+                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                    std::fclose(statm);
+                }
+                bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
+            }
+            setrlimit(limit.resource, &bound);
+        };
         for (int signalNumber : {SIGTERM, SIGHUP}) {
             SCOPED_TRACE(strsignal(signalNumber));
-            PseudoTerminal tty(80, 25);
-            termios before{};
-            ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-            int report[2];
-            ASSERT_EQ(pipe(report), 0);
-            pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                alarm(10);
-                close(report[0]);
-                rlimit bound{};
-                if (limit.resource == RLIMIT_NOFILE) {
-                    int lowestFree = dup(0);
-                    close(lowestFree);
-                    bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
-                } else {
-                    // What the process maps now, and a little room for the heap.
-                    long pages = 0;
-                    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-                        std::fclose(statm);
-                    }
-                    bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
-                }
-                setrlimit(limit.resource, &bound);
-                TerminalOptions options = optionsFor(tty.slave, tty.slave);
-                options.processWide = true;
-                Platform* terminal = openTerminalPlatform(options);
-                char threadRuns = closeRequestsAnswered() ? 'y' : 'n';
-                [[maybe_unused]] ssize_t n = write(report[1], &threadRuns, 1);
-                terminal->setCursorVisible(false);
-                terminal->sleep(0, false);
-                raise(signalNumber);
-                while (true) terminal->sleep(100, false);
-            }
-            close(report[1]);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            char threadRuns = '?';
-            EXPECT_EQ(read(report[0], &threadRuns, 1), 1);
-            close(report[0]);
-            EXPECT_EQ(threadRuns, 'n') << "the limit should have kept the thread from starting";
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
-            termios after{};
-            tcgetattr(tty.slave, &after);
-            EXPECT_EQ(after.c_lflag, before.c_lflag);
-            EXPECT_EQ(after.c_iflag, before.c_iflag);
-            EXPECT_EQ(after.c_oflag, before.c_oflag);
-            EXPECT_NE(tty.drain().rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
+            Child child;
+            child.start(
+                10,
+                [signalNumber](Platform& terminal) {
+                    char answered = closeRequestsAnswered() ? 'y' : 'n';
+                    [[maybe_unused]] ssize_t n = write(closeReportFd, &answered, 1);
+                    terminal.setCursorVisible(false);
+                    terminal.sleep(0, false);
+                    raise(signalNumber);
+                    while (true) terminal.sleep(100, false);
+                },
+                runShort);
+            EXPECT_TRUE(endedBy(child.wait(), signalNumber));
+            EXPECT_EQ(child.reported(), "n") << "the limit should have kept the thread from starting";
+            child.expectModeFromBefore();
+            EXPECT_NE(child.tty.drain().rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
         }
     }
 }
 
+// A group of its own whose parent is in the same session: the kernel
+// discards stop signals sent to an orphaned group, as the test's own group
+// may be when it runs without a terminal.
+void groupOfItsOwn() { setpgid(0, 0); }
+
 TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
-    PseudoTerminal tty(80, 25);
-    termios before{};
-    ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A group of its own whose parent is in the same session: the kernel
-        // discards stop signals sent to an orphaned group, as the test's own
-        // group may be when it runs without a terminal.
-        setpgid(0, 0);
-        alarm(10);
-        TerminalOptions options = optionsFor(tty.slave, tty.slave);
-        options.processWide = true;
-        Platform* terminal = openTerminalPlatform(options);
-        Cell cells[] = {{'H', 7}, {'I', 7}};
-        terminal->writeRow({0, 3}, cells, 2);
-        while (true) terminal->sleep(20, false);
-    }
-    auto expectMode = [&](bool raw) {
+    Child child;
+    child.start(
+        10,
+        [](Platform& terminal) {
+            Cell cells[] = {{'H', 7}, {'I', 7}};
+            terminal.writeRow({0, 3}, cells, 2);
+            while (true) terminal.sleep(20, false);
+        },
+        groupOfItsOwn);
+    auto expectMode = [&child](bool raw) {
         // The child changes the mode on its own time: look until it shows.
-        termios now{};
-        for (int i = 0; i < 200; ++i) {
-            tcgetattr(tty.slave, &now);
-            if (((now.c_lflag & ICANON) == 0) == raw) break;
-            poll(nullptr, 0, 10);
-        }
-        EXPECT_EQ((now.c_lflag & ICANON) == 0, raw);
-        if (!raw) {
-            EXPECT_EQ(now.c_lflag, before.c_lflag);
-        }
+        for (int i = 0; i < 200 && ((child.mode().c_lflag & ICANON) == 0) != raw; ++i) poll(nullptr, 0, 10);
+        EXPECT_EQ((child.mode().c_lflag & ICANON) == 0, raw);
+        if (!raw) child.expectModeFromBefore();
     };
     expectMode(true);
-    tty.drain();
-    kill(child, SIGTSTP);
+    child.tty.drain();
+    kill(child.pid, SIGTSTP);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
     EXPECT_TRUE(WIFSTOPPED(status));
     expectMode(false);
-    kill(child, SIGCONT);
+    kill(child.pid, SIGCONT);
     expectMode(true);
     // The whole screen again: a clear, then the cells.
     std::string repaint;
-    for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += tty.drain();
+    for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += child.tty.drain();
     EXPECT_NE(repaint.find("\x1b[H\x1b[J"), std::string::npos);
     VtEmulator vt(80, 25);
     vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
     EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
 }
 
 // The state of a process from /proc: 'T' while it is stopped.
@@ -613,61 +618,46 @@ char processState(pid_t pid) {
 // seen stopped the terminal has the mode from before, and once it runs
 // again the terminal is raw again.
 TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
-    PseudoTerminal tty(80, 25);
-    termios before{};
-    ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setpgid(0, 0);  // stop signals reach a group of its own (see above)
-        alarm(60);
-        TerminalOptions options = optionsFor(tty.slave, tty.slave);
-        options.processWide = true;
-        Platform* terminal = openTerminalPlatform(options);
-        for (uint8_t n = 0;; ++n) {
-            Cell cell{uint8_t('0' + n % 10), 7};
-            terminal->writeRow({int16_t(n % 80), int16_t(n % 25)}, &cell, 1);
-            terminal->sleep(1, false);
-        }
-    }
-    auto isRaw = [&tty] {
-        termios now{};
-        tcgetattr(tty.slave, &now);
-        return (now.c_lflag & ICANON) == 0;
-    };
+    Child child;
+    child.start(
+        60,
+        [](Platform& terminal) {
+            for (uint8_t n = 0;; ++n) {
+                Cell cell{uint8_t('0' + n % 10), 7};
+                terminal.writeRow({int16_t(n % 80), int16_t(n % 25)}, &cell, 1);
+                terminal.sleep(1, false);
+            }
+        },
+        groupOfItsOwn);
+    auto isRaw = [&child] { return (child.mode().c_lflag & ICANON) == 0; };
     // The child has taken the terminal.
     for (int i = 0; i < 200 && !isRaw(); ++i) poll(nullptr, 0, 10);
     ASSERT_TRUE(isRaw());
     int seenStopped = 0;
     std::mt19937 random(11);
     for (int pair = 0; pair < 2000; ++pair) {
-        kill(child, SIGTSTP);
+        kill(child.pid, SIGTSTP);
         // Back to back, or a little later, so that the continue meets the
         // suspend at every point of its way, and the stop is seen.
         auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
         while (std::chrono::steady_clock::now() < until) {}
-        if (processState(child) == 'T') {
+        if (processState(child.pid) == 'T') {
             ++seenStopped;
-            termios now{};
-            tcgetattr(tty.slave, &now);
-            ASSERT_EQ(now.c_lflag, before.c_lflag) << "stopped with the terminal raw, pair " << pair;
+            ASSERT_EQ(child.mode().c_lflag, child.before.c_lflag) << "stopped with the terminal raw, pair " << pair;
         }
-        kill(child, SIGCONT);
-        if (pair % 50 == 0) tty.drain();
+        kill(child.pid, SIGCONT);
+        if (pair % 50 == 0) child.tty.drain();
     }
     // Continued until it runs; then the terminal is raw again.
     bool raw = false;
     for (int i = 0; i < 300 && !raw; ++i) {
-        if (processState(child) == 'T') kill(child, SIGCONT);
+        if (processState(child.pid) == 'T') kill(child.pid, SIGCONT);
         poll(nullptr, 0, 10);
-        raw = processState(child) != 'T' && isRaw();
-        tty.drain();
+        raw = processState(child.pid) != 'T' && isRaw();
+        child.tty.drain();
     }
     EXPECT_TRUE(raw) << "the running game left the terminal in the mode from before";
     EXPECT_GT(seenStopped, 10) << "the storm should catch the game stopped now and then";
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
 }
 
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
