@@ -519,10 +519,10 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.what);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        if (limit.resource == RLIMIT_AS) {
-            std::printf("skipped: a sanitizer's shadow memory does not live under an address-space limit\n");
-            continue;
-        }
+        // The sanitizers' runtime needs descriptors and address space of its
+        // own (its checks read the process's maps): under such limits it fails
+        // before the platform does.
+        GTEST_SKIP() << "under a sanitizer: " << limit.what;
 #endif
         auto runShort = [&limit] {
             rlimit bound{};
