@@ -32,6 +32,18 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/vt/VtEmulator.h"
 
+// GCC says so with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define UNDER_A_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define UNDER_A_SANITIZER 1
+#endif
+#endif
+#ifndef UNDER_A_SANITIZER
+#define UNDER_A_SANITIZER 0
+#endif
+
 namespace quellivax::platform::terminal {
 namespace {
 
@@ -518,7 +530,7 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
     } limits[] = {{"no descriptors left for the pipe", RLIMIT_NOFILE}, {"no memory left for the stack", RLIMIT_AS}};
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.what);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if UNDER_A_SANITIZER
         // The sanitizers' runtime needs descriptors and address space of its
         // own (its checks read the process's maps): under such limits it fails
         // before the platform does.
