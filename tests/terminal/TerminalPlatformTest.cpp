@@ -544,11 +544,12 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
                 bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
             } else {
                 // What the process maps now, and a little room for the heap.
-                long pages = 0;
+                char text[64] = {};
                 if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                    if (std::fgets(text, sizeof text, statm) == nullptr) text[0] = '\0';
                     std::fclose(statm);
                 }
+                long pages = std::strtol(text, nullptr, 10);
                 bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
             }
             setrlimit(limit.resource, &bound);
