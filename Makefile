@@ -18,15 +18,11 @@ play:
 	cmake --build $(BUILD) --target quellivax -j $(JOBS)
 	./$(BUILD)/quellivax
 
-# Now and then ctest 3.25 lists a test as failed that it has just reported
-# passed, with no output for it; the failed tests then run once more, alone,
-# and a real failure fails again.
 test:
 	@tools/ensure-test-deps
 	cmake -S . -B $(BUILD) -DQUELLIVAX_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) || \
-	  { echo "make test: running the failed tests once more"; ctest --rerun-failed --output-on-failure; }; }
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 win32:
 	@tests/win32/ensure-deps.sh

@@ -1,7 +1,8 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The first screen and the prompt, editing inside an answer, keys that insert
 # nothing, "q" to the final screen and exit status 0, the terminal mode back.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib/game.sh"
+need_tmux
 start_game
 expect_screen "QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" \
     "PLUVASK        MIXES DOUGH" "DAXIL          ROLLS DOUGH" "MORVE          CUTS COOKIES" \
@@ -17,10 +18,10 @@ tm send-keys -t game 5 F5 PPage
 tm send-keys -t game Home End
 tm send-keys -t game Enter
 wait_for "ENTER S TO START OR Q TO QUIT."
-check "F5 and Page Up insert nothing" sh -c "tmux -L $SOCKET capture-pane -p -t game | grep -qx '? 5 *'"
+check "F5 and Page Up insert nothing" screen_has_line "? 5"
 tm send-keys -t game q Enter
 expect_screen "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes" "?"
 tm send-keys -t game Enter
 after_game
-check "exit status 0" [ "$(cat "$WORK/status")" = 0 ]
+check "exit status 0" status_is 0
 finish

@@ -1,12 +1,7 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # The real binary with standard input and output redirected: the exact bytes
 # it writes for a script of answers, and a quick end when the input runs out.
-# Usage: sh redirected_streams.sh <game binary>
-set -u
-GAME=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-FAILED=0
+. "$(dirname "$0")/../lib/game.sh"
 
 crlf() { printf '%s\r\n' "$@"; }
 
@@ -22,53 +17,45 @@ first_screen() {
 
 nothing_made() { crlf "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes"; }
 
-# check <name> <input as a printf format> : runs the game on the input and
-# compares what it writes with $WORK/expected.
-check() {
-    printf "$2" > "$WORK/input"
-    start=$(date +%s)
-    timeout 10 "$GAME" < "$WORK/input" > "$WORK/output" 2> "$WORK/errors"
-    status=$?
-    seconds=$(( $(date +%s) - start ))
-    if [ "$status" -ne 0 ]; then
-        echo "FAIL $1: exit status $status"
-        FAILED=1
-    fi
+# expect_output <name> <input as a printf format>: runs the game on the input
+# and compares what it writes with $WORK/expected.
+expect_output() {
+    local start status elapsed
+    # shellcheck disable=SC2059
+    printf "$2" >"$WORK/input"
+    start=$(now_ms)
+    status=0
+    timeout 10 "${GAME[@]}" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
+    elapsed=$(($(now_ms) - start))
+    check "$1: exit status $status" [ "$status" -eq 0 ]
     if ! cmp -s "$WORK/expected" "$WORK/output"; then
-        echo "FAIL $1: output differs (expected, then got):"
+        fail "$1: output differs (expected, then got):"
         od -c "$WORK/expected" | head -60
         echo "---"
         od -c "$WORK/output" | head -60
-        FAILED=1
     fi
     if [ -s "$WORK/errors" ]; then
-        echo "FAIL $1: wrote to standard error:"
+        fail "$1: wrote to standard error:"
         cat "$WORK/errors"
-        FAILED=1
     fi
     # Nothing waits in these games: an ended input ends the game at once.
-    if [ "$seconds" -gt 2 ]; then
-        echo "FAIL $1: took $seconds s"
-        FAILED=1
-    fi
+    check "$1: took $elapsed ms" [ "$elapsed" -le 2000 ]
 }
 
 # Wrong speeds are asked for again, an unknown start answer is ignored, q quits.
 { first_screen; crlf "INPUT SPEED (1-5)" "INPUT SPEED (1-5)" "INPUT SPEED (1-5)" \
     "ENTER S TO START OR Q TO QUIT."; nothing_made; } > "$WORK/expected"
-check "answers" '0\n7\n5\nx\nq\n\n'
+expect_output "answers" '0\n7\n5\nx\nq\n\n'
 
 # The input ends at the start request: the game is over with the counts so far.
 { first_screen; crlf "INPUT SPEED (1-5)" "ENTER S TO START OR Q TO QUIT."; nothing_made; } > "$WORK/expected"
-check "early end" '2.5\n'
+expect_output "early end" '2.5\n'
 
 # No input at all.
 { first_screen; crlf "INPUT SPEED (1-5)"; nothing_made; } > "$WORK/expected"
-check "empty input" ""
+expect_output "empty input" ""
 
 # Windows line ends and a last line without one.
 { first_screen; crlf "INPUT SPEED (1-5)" "INPUT SPEED (1-5)" "ENTER S TO START OR Q TO QUIT."; nothing_made; } > "$WORK/expected"
-check "CR LF" 'abc\r\n5\r\nS\r\nq'
-
-[ "$FAILED" -eq 0 ] && echo "redirected streams: all passed"
-exit "$FAILED"
+expect_output "CR LF" 'abc\r\n5\r\nS\r\nq'
+finish

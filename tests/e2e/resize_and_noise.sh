@@ -1,8 +1,9 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Random bytes typed into an answer, the terminal resized to 1x1 and to
 # 400x150 in the line editor and during ticks: the game goes on, ends with
 # exit status 0, and the terminal mode is back.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib/game.sh"
+need_tmux
 start_game
 wait_for "INPUT SPEED (1-5)"
 # Fixed pseudo-random bytes without digits and without the bytes the terminal
@@ -41,5 +42,5 @@ tm send-keys -t game q Enter
 wait_for "GAME OVER !"
 tm send-keys -t game Enter
 after_game
-check "exit status 0" [ "$(cat "$WORK/status")" = 0 ]
+check "exit status 0" status_is 0
 finish

@@ -1,7 +1,8 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Speed 5 and s start the factory; s during a tick brings the status screen
 # within a second; Ctrl+C then ends the game with the terminal mode back.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib/game.sh"
+need_tmux
 start_game
 wait_for "INPUT SPEED (1-5)"
 tm send-keys -t game 5 Enter
@@ -9,11 +10,11 @@ wait_for "ENTER S TO START OR Q TO QUIT."
 tm send-keys -t game s Enter
 wait_for "SYSTEM: WORKING"
 wait_for "TO STOP PRESS S"
-check "speed shown" sh -c "tmux -L $SOCKET capture-pane -p -t game | grep -qx 'SPEED:  5'"
+check "speed shown" screen_has_line "SPEED:  5"
 tm send-keys -t game s
 wait_for "SYSTEM: STOPPED" 1
 wait_for "INPUT SPEED (1-5)"
 tm send-keys -t game C-c
 after_game
-check "ended by SIGINT" [ "$(cat "$WORK/status")" = 130 ]
+check "ended by SIGINT" status_is 130
 finish

@@ -3,10 +3,10 @@
 # request, the repair prompt after a breakdown (or the final screen after a
 # victory in the 20th minute, should no robot break down before), and ends
 # there through its final screen with status 0 and no repair paid.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib/game.sh"
 
 status=0
-printf '5\ns\n' | timeout 60 "$GAME" >"$WORK/output" 2>"$WORK/errors" || status=$?
+printf '5\ns\n' | timeout 60 "${GAME[@]}" >"$WORK/output" 2>"$WORK/errors" || status=$?
 text=$(tr -d '\r' <"$WORK/output")
 check "status 0 (got $status)" [ "$status" = 0 ]
 check "nothing on standard error" [ ! -s "$WORK/errors" ]

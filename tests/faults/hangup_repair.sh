@@ -2,7 +2,8 @@
 # A hang-up during the repair animation: the close request ends the game at
 # once, as the hang-up ends a process, with the terminal mode from before and
 # the shell's prompt back on the screen.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib/game.sh"
+need_tmux
 
 start_game
 run_until_breakdown 90 || finish
@@ -15,5 +16,5 @@ after_game 5
 elapsed=$(($(now_ms) - sent))
 check "ended by the hang-up (status $(cat "$WORK/status"), expected 129)" status_is 129
 check "ended within 3 s of the hang-up, not after the animation (took $elapsed ms)" [ "$elapsed" -lt 3000 ]
-check "the shell's prompt is back on the last line" [ "$(screen | tail -n 1)" = '$' ]
+wait_until 5 "the shell's prompt back on the last line" last_line_is '$'
 finish

@@ -16,9 +16,13 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 # The tests use this prefix too (see tests/win32/CMakeLists.txt). Its server and
 # services start here with their streams on /dev/null, so that none of them
-# holds ctest's output pipe; the server is stopped on every way out.
+# holds ctest's output pipe; the server is stopped on every way out, and gone
+# before the stage ends.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-stop_server() { wineserver -k >/dev/null 2>&1 || true; }
+stop_server() {
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1 || true
+}
 trap stop_server EXIT
 trap 'exit 143' TERM INT
 wineserver -p </dev/null >/dev/null 2>&1 || true

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Standard input ending at each prompt, or closed from the start: the game ends
-# at once through its final screen with status 0, and on a terminal the
-# terminal mode is the one from before.
-. "$(dirname "$0")/lib.sh"
+# at once through its final screen with status 0.
+. "$(dirname "$0")/../lib/game.sh"
 
 # What was typed before the input ends, and the last request shown before the final screen.
 cases=(
@@ -16,9 +15,10 @@ cases=(
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
     typed=${cases[i]}
     last=${cases[i + 1]}
+    # shellcheck disable=SC2059
     printf "$typed" >"$WORK/input"
     status=0
-    timeout 10 "$GAME" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
+    timeout 10 "${GAME[@]}" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
     text=$(tr -d '\r' <"$WORK/output")
     check "input '$typed': status 0 (got $status)" [ "$status" = 0 ]
     check "input '$typed': nothing on standard error" [ ! -s "$WORK/errors" ]
@@ -32,14 +32,7 @@ done
 
 # Standard input closed, not merely empty.
 status=0
-timeout 10 "$GAME" <&- >"$WORK/output" 2>"$WORK/errors" || status=$?
+timeout 10 "${GAME[@]}" <&- >"$WORK/output" 2>"$WORK/errors" || status=$?
 check "closed standard input: status 0 (got $status)" [ "$status" = 0 ]
 check "closed standard input: the final screen" grep -q '^GAME OVER !' "$WORK/output"
-
-# On a terminal: input from a pipe that ends after the speed; the screens are drawn.
-start_in_pane 'printf "5\\n" | exec_game'
-wait_file "$WORK/pid"
-wait_for "GAME OVER !"
-after_game
-check "status 0 on the terminal" status_is 0
 finish

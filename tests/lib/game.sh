@@ -1,0 +1,237 @@
+# The one library of the tests that run the real binary (tests/e2e,
+# tests/faults, tests/win32): a scratch folder, checks, bounded waits, and the
+# game in an 80x25 pane of a private tmux server (no user configuration),
+# started from a shell that notes the terminal mode before the game and again
+# after it.
+#
+# Usage, from bash:  . "$(dirname "$0")/../lib/game.sh" <game command...>
+# A test that needs a terminal calls need_tmux first (it is then skipped, exit
+# 77, where tmux is missing); every test ends with `finish`.
+set -u
+shopt -s extglob
+
+GAME=("$@")
+WORK=$(mktemp -d)
+FAILED=0
+PANE=game
+# The server's socket lives in the scratch folder, so no other test can reach
+# this server, nor an earlier test whose process id this one has again.
+SOCKET=$WORK/tmux.socket
+SERVER_PID=
+SHELL_PID=
+
+# running <pid>: the process is there and not merely a zombie waiting to be reaped.
+running() {
+    local state
+    state=$(ps -o stat= -p "$1") && [[ $state != Z* ]]
+}
+
+tm() { tmux -S "$SOCKET" -f /dev/null "$@"; }
+
+need_tmux() {
+    command -v tmux >/dev/null || { echo "skipped: tmux is not installed"; exit 77; }
+}
+
+# Starts the server, which keeps none of the files the test has open beyond
+# its standard streams (ctest's log among them, or a pipe of whoever started
+# ctest): neither it nor the programs in its pane may hold them after the test.
+start_server() {
+    (
+        for fd in /proc/"$BASHPID"/fd/*; do
+            fd=${fd##*/}
+            [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
+        done
+        exec tmux -S "$SOCKET" -f /dev/null "$@"
+    )
+}
+
+# The server is gone before the test ends: a server left behind would hold
+# what the test had open, and its panes' processes would run on.
+stop_server() {
+    [ -n "$SERVER_PID" ] || return 0
+    tm kill-server 2>/dev/null
+    local limit=$(($(now_ms) + 5000))
+    while running "$SERVER_PID" && [ "$(now_ms)" -lt "$limit" ]; do sleep 0.02; done
+    running "$SERVER_PID" && kill -KILL "$SERVER_PID"
+    SERVER_PID=
+}
+
+cleanup() {
+    stop_server
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+fail() {
+    echo "FAIL: $*"
+    FAILED=1
+}
+
+# check <what> <command...>: the command must succeed.
+check() {
+    local what=$1
+    shift
+    "$@" || fail "$what"
+}
+
+finish() {
+    [ "$FAILED" -eq 0 ] || exit 1
+    echo "ok"
+    exit 0
+}
+
+now_ms() {
+    local us=${EPOCHREALTIME/[.,]/}
+    echo $((us / 1000))
+}
+
+# wait_until <seconds> <what> <command...>: runs the command every 20 ms until
+# it succeeds; after the given seconds the wait has failed, with the screen
+# shown when there is one.
+wait_until() {
+    local limit=$(($(now_ms) + $1 * 1000)) what=$2
+    shift 2
+    until "$@"; do
+        if [ "$(now_ms)" -ge "$limit" ]; then
+            fail "timed out waiting for: $what"
+            [ -n "$SERVER_PID" ] && show_screen
+            return 1
+        fi
+        sleep 0.02
+    done
+}
+
+# The pane as text: trailing blanks and trailing empty lines dropped.
+screen() {
+    local text
+    text=$(tm capture-pane -p -t "$PANE")
+    text=${text//+( )$'\n'/$'\n'}
+    text=${text%%*( )}
+    text=${text%%*($'\n')}
+    printf '%s\n' "$text"
+}
+
+show_screen() {
+    echo "--- screen:"
+    screen
+    echo "---"
+}
+
+screen_has() { [[ $(screen) == *"$1"* ]]; }
+screen_is() { [ "$(screen)" = "$1" ]; }
+screen_has_line() { screen | grep -qxF -- "$1"; }
+line_count_at_least() { [ "$(screen | grep -cxF -- "$1")" -ge "$2" ]; }
+last_line_is() { [ "$(screen | tail -n 1)" = "$1" ]; }
+file_written() { [ -s "$1" ]; }
+
+# wait_for <text> [seconds]: the screen contains the text, which may span lines.
+wait_for() { wait_until "${2:-5}" "$1" screen_has "$1"; }
+
+# wait_line <line> [seconds]: the screen has the line, whole.
+wait_line() { wait_until "${2:-5}" "the line \"$1\"" screen_has_line "$1"; }
+
+# wait_screen <text> [seconds]: the whole screen is the text.
+wait_screen() { wait_until "${2:-5}" "the screen \"$1\"" screen_is "$1"; }
+
+# wait_count <line> <count> [seconds]: the line shows at least count times.
+wait_count() { wait_until "${3:-5}" "$2 lines \"$1\"" line_count_at_least "$1" "$2"; }
+
+# wait_file <file> [seconds]: the file has been written.
+wait_file() { wait_until "${2:-5}" "the file $(basename "$1")" file_written "$1"; }
+
+# expect_screen <line...>: once the last line shows, the screen is those lines.
+expect_screen() {
+    local expected got
+    expected=$(printf '%s\n' "$@")
+    wait_for "${*: -1}" || return 1
+    got=$(screen)
+    if [ "$got" != "$expected" ]; then
+        fail "screen differs"
+        echo "--- expected:"; echo "$expected"; echo "--- got:"; echo "$got"; echo "---"
+    fi
+}
+
+# start_in_pane <shell commands>: starts the server with a shell in the pane;
+# the shell notes the terminal mode, then runs the commands (bash) in the
+# foreground with GAME and WORK set. `exec_game` in them becomes the game, its
+# process id in $WORK/pid.
+start_in_pane() {
+    {
+        printf 'GAME=(%s)\n' "${GAME[*]@Q}"
+        printf 'WORK=%q\n' "$WORK"
+        printf 'exec_game() { echo "$BASHPID" > "$WORK/pid"; exec "${GAME[@]}"; }\n'
+        printf '%s\n' "$1"
+    } >"$WORK/run.sh"
+    start_server new-session -d -s "$PANE" -x 80 -y 25 "env PS1='$ ' sh" || { fail "tmux did not start"; return 1; }
+    SERVER_PID=$(tm display-message -p '#{pid}')
+    # A test killed outright (at ctest's timeout) runs no cleanup: the server
+    # then ends itself, and the scratch folder goes, once the test is gone.
+    tm run-shell -b "while kill -0 $$ 2>/dev/null; do sleep 0.5; done; tmux -S $(printf %q "$SOCKET") kill-server; rm -rf $(printf %q "$WORK")"
+    SHELL_PID=$(tm display-message -p -t "$PANE" '#{pane_pid}')
+    tm set-option -t "$PANE" window-size manual
+    tm send-keys -t "$PANE" "stty -a > $WORK/before; stty -g > $WORK/mode; bash $WORK/run.sh" Enter
+    wait_file "$WORK/mode"
+}
+
+# The game alone in the pane.
+start_game() {
+    start_in_pane exec_game
+    wait_file "$WORK/pid"
+}
+
+# The pane's shell has the terminal back: its foreground process group is the
+# shell's own, so the commands it ran, the game among them, have ended.
+shell_has_terminal() {
+    local tpgid
+    tpgid=$(ps -o tpgid= -p "$SHELL_PID")
+    [ "${tpgid//[[:space:]]/}" = "$SHELL_PID" ]
+}
+
+# Waits up to $1 seconds (default 10) for the game to end and the shell to have
+# the terminal back; only then types the commands that note the exit status
+# and the terminal mode, since keys still unread when the game exits go with
+# it. Checks that the terminal mode is the one from before the game.
+after_game() {
+    wait_until "${1:-10}" "the game to end and the shell to take the terminal" shell_has_terminal || return 1
+    tm send-keys -t "$PANE" "echo \$? > $WORK/status; stty -a > $WORK/after.tmp; mv $WORK/after.tmp $WORK/after" Enter
+    wait_file "$WORK/after" 5 || return 1
+    check "the terminal mode from before is back" cmp -s "$WORK/before" "$WORK/after"
+}
+
+# status_is <code>: the exit status after_game noted.
+status_is() {
+    [ "$(cat "$WORK/status" 2>/dev/null)" = "$1" ] || {
+        echo "exit status $(cat "$WORK/status" 2>/dev/null), expected $1"
+        return 1
+    }
+}
+
+# Waits up to $1 seconds (default 5) until the pane's terminal has left the
+# mode noted before the game: the game has put it in its own.
+terminal_mode_changed() { [ "$(stty -g <"$PANE_TTY")" != "$(cat "$WORK/mode")" ]; }
+wait_mode_taken() {
+    PANE_TTY=$(tm display-message -p -t "$PANE" '#{pane_tty}')
+    wait_until "${1:-5}" "the game to take the terminal" terminal_mode_changed
+}
+
+# type_lines <line...>: each line typed and ended with Enter, $KEY_GAP seconds
+# (default 0.2) apart.
+type_lines() {
+    local line
+    for line in "$@"; do
+        [ -n "$line" ] && tm send-keys -t "$PANE" -l -- "$line"
+        tm send-keys -t "$PANE" Enter
+        sleep "${KEY_GAP:-0.2}"
+    done
+}
+
+# Runs the factory at speed 5 until a robot breaks down (within $1 seconds,
+# default 90): the repair prompt is on the screen.
+run_until_breakdown() {
+    wait_for "INPUT SPEED (1-5)" || return 1
+    type_lines 5
+    wait_for "ENTER S TO START OR Q TO QUIT." || return 1
+    type_lines s
+    wait_for "ENTER R TO REPLACE BROKEN PART" "${1:-90}"
+}
