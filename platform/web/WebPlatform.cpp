@@ -56,7 +56,8 @@ EM_ASYNC_JS(void, quellivax_beep, (int frequency, double ms), {
     await Module['host'].beep(frequency, ms);
 });
 
-// The game is over: the page says so, outside the game's screen.
+// The game is over: the page says so, outside the game's screen, and never
+// ends a sleep of this program again.
 EM_JS(void, quellivax_ended, (int code), {
     Module['host'].ended(code);
 });
@@ -179,10 +180,13 @@ public:
     // Standard input is always the page's terminal.
     int readStdinByte() override { return -1; }
 
+    // The page says that the game is over and the program sleeps for good:
+    // the page never resumes it. (Exiting from a call that Asyncify resumed
+    // would throw its exit status into the page as an error.)
     [[noreturn]] void exitProcess(int code) override {
         flush();
         quellivax_ended(code);
-        emscripten_force_exit(code);
+        for (;;) quellivax_sleep(1000.0, 0);
     }
 
 private:

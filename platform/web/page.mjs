@@ -26,6 +26,7 @@ export class Host {
     this.timer = null;      // the sleep's timer
     this.audio = undefined; // the tone's context: undefined before the first beep, null when refused
     this.module = null;
+    this.ready = false;     // the module's runtime is up: its exports may be called
     this.finished = false;
     this.closeAnswer = null; // what the program answered its close request
     this.onFinish = () => {};
@@ -56,6 +57,7 @@ export class Host {
   // Ends at the deadline by performance.now(), which a timer may reach a
   // little early by; with `wakeOnInput`, also when input arrives.
   sleep(ms, wakeOnInput) {
+    if (this.finished) return new Promise(() => {});
     const deadline = performance.now() + ms;
     return new Promise((resolve) => {
       const done = () => {
@@ -104,8 +106,8 @@ export class Host {
   // as a console process ends after its close request.
   closeRequest() {
     if (this.finished || this.module === null) return;
-    const control = this.module._quellivax_control;
-    this.closeAnswer = typeof control === 'function' && control(CloseRequest) === 1;
+    // Before the runtime is up there is no program to ask, and no handler.
+    this.closeAnswer = this.ready && this.module._quellivax_control(CloseRequest) === 1;
     this.finish('closed');
   }
 
@@ -190,6 +192,7 @@ export function startPage(create, room, ending) {
     scrollback: 0,
     cursorBlink: false,
     cursorStyle: 'underline',
+    cursorInactiveStyle: 'underline',
     fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
     fontSize: 16,
     fontWeightBold: 'normal',
@@ -221,7 +224,13 @@ export function startPage(create, room, ending) {
     };
     page.host = host;
     // The module is this object, with the program's exports added to it.
-    const module = { host, onAbort: () => host.finish('failed') };
+    const module = {
+      host,
+      onRuntimeInitialized: () => {
+        host.ready = true;
+      },
+      onAbort: () => host.finish('failed'),
+    };
     host.module = module;
     terminal.focus();
     return create(module);
