@@ -57,7 +57,7 @@ bench:
 web:
 	@tests/web/ensure-deps.sh
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-	$(WEB_ENV) cmake --build $(WEB_BUILD) --target quellivax -j $(JOBS)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) --target quellivax_site -j $(JOBS)
 
 web-serve: web
 	node platform/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
