@@ -65,10 +65,12 @@ int main() {
         const scenarios::Scenario& scenario = all[i];
         const int index = int(i);
         if (scenario.console.bufferHeight != scenario.console.windowHeight) {
-            scenario_skip(index, scenario.name, "the page's screen is its buffer: there is no taller buffer to move the window down");
+            scenario_skip(index, scenario.name,
+                          "the page's screen is its buffer: there is no taller buffer to move the window down");
             continue;
         }
-        quellivax::platform::Platform* screen = web::openWebPlatform(scenario.console.width, scenario.console.windowHeight);
+        quellivax::platform::Platform* screen =
+            web::openWebPlatform(scenario.console.width, scenario.console.windowHeight);
         quellivax::platform::Platform* previous = quellivax::platform::install(screen);
         quellivax::testing::resetAllState();
         scenario_type_keys(index, keysAsJson(scenario.keys).c_str());
