@@ -118,6 +118,8 @@ export class Host {
     this.timer = null;
     this.wake = null;
     this.input = [];
+    // A browser allows a page only a few audio contexts; another game makes its own.
+    if (this.audio) this.audio.close().catch(() => {});
     this.onFinish(how);
   }
 
