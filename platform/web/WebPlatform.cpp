@@ -86,6 +86,8 @@ class WebPlatform final : public Platform {
 public:
     WebPlatform(int columns, int rows) {
         screen_.resize(columns, rows);
+        // The page's terminal has convertEol off: a line feed only moves down.
+        view_.lineFeedReturns = false;
         quellivax_open_screen(screen_.grid().width, screen_.grid().height);
         // The initial clear.
         flush();

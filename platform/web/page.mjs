@@ -192,6 +192,8 @@ export function startPage(create, room, ending) {
     cols: 80,
     rows: 25,
     scrollback: 0,
+    // A line feed only moves down, as the renderer expects of this terminal.
+    convertEol: false,
     cursorBlink: false,
     cursorStyle: 'underline',
     cursorInactiveStyle: 'underline',
