@@ -1,11 +1,17 @@
 # A thin wrapper over CMake: `make` builds, `make play` starts the game,
 # `make test` builds and runs every test; `make win32` cross-builds
-# build-win32/quellivax.exe, `make win32-test` runs the Win32 tests under Wine.
+# build-win32/quellivax.exe, `make win32-test` runs the Win32 tests under Wine;
+# `make web` builds the browser page in build-web/site, `make web-serve` serves
+# it on 127.0.0.1 (WEB_PORT, default 8080), `make web-test` runs its tests.
 BUILD := build
 WIN32_BUILD := build-win32
+WEB_BUILD := build-web
+WEB_PORT := 8080
+# Debian's Emscripten finds its Node modules (acorn) only on NODE_PATH.
+WEB_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test win32 win32-test clean
+.PHONY: all play test win32 win32-test web web-serve web-test clean
 
 all:
 	@command -v cmake >/dev/null || { echo "make: CMake is needed (apt-get install cmake)"; exit 1; }
@@ -44,5 +50,16 @@ bench:
 	$(MAKE) -s -C bench OUT=$(CURDIR)/$(BENCH_BUILD)/bench
 	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench $(BENCH_ARGS)
 
+web:
+	@tests/web/ensure-deps.sh
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) --target quellivax_site -j $(JOBS)
+
+web-serve: web
+	node platform/web/serve.mjs $(WEB_BUILD)/site $(WEB_PORT)
+
+web-test:
+	tests/web/stage.sh $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD)

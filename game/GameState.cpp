@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <version>
 
 namespace quellivax::game {
 
@@ -85,6 +88,44 @@ bool isTooLarge(std::string_view number) {
     return magnitude > 0;
 }
 
+// std::from_chars of a decimal number in the general format: the longest
+// prefix that forms one, rounded to the nearest double, out of range when it
+// overflows or when a non-zero number underflows to zero. Where the standard
+// library has no floating-point from_chars (the libc++ that Emscripten
+// bundles), the C library's strtod, correctly rounded there too, converts the
+// prefix found here.
+std::from_chars_result parseDecimal(const char* first, const char* last, double& value) {
+#ifdef __cpp_lib_to_chars
+    return std::from_chars(first, last, value, std::chars_format::general);
+#else
+    const char* p = first;
+    bool nonZero = false;
+    size_t digits = 0;
+    auto takeDigits = [&] {
+        for (; p < last && isDigit(*p); ++p, ++digits) nonZero = nonZero || *p != '0';
+    };
+    takeDigits();
+    if (p < last && *p == '.') {
+        ++p;
+        takeDigits();
+    }
+    if (digits == 0) return {first, std::errc::invalid_argument};
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        const char* exponent = p + 1;
+        if (exponent < last && (*exponent == '+' || *exponent == '-')) ++exponent;
+        if (exponent < last && isDigit(*exponent)) {
+            p = exponent;
+            while (p < last && isDigit(*p)) ++p;
+        }
+    }
+    const std::string number(first, p);
+    const double converted = std::strtod(number.c_str(), nullptr);
+    if (std::isinf(converted) || (converted == 0 && nonZero)) return {p, std::errc::result_out_of_range};
+    value = converted;
+    return {p, std::errc()};
+#endif
+}
+
 // The longest prefix that forms a decimal number, with "." as the decimal
 // point whatever the locale. Hexadecimal, infinity and NaN forms are refused:
 // they give the value of their decimal prefix, or 0.
@@ -105,8 +146,7 @@ double decimalNumber(std::string_view text) {
         !rest.empty() && (isDigit(rest.front()) || (rest.size() >= 2 && rest[0] == '.' && isDigit(rest[1])));
     if (!startsNumber) return 0;
     double value = 0;
-    const auto [end, error] =
-        std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+    const auto [end, error] = parseDecimal(rest.data(), rest.data() + rest.size(), value);
     if (error == std::errc::result_out_of_range) {
         const std::string_view number = rest.substr(0, size_t(end - rest.data()));
         value = isTooLarge(number) ? std::numeric_limits<double>::infinity() : 0.0;

@@ -2,9 +2,8 @@
 // word, and the clock the game seeds it from.
 #include "runtime/Random.h"
 
-#include <bit>
-
 #include "platform/Platform.h"
+#include "runtime/BitCast.h"
 
 namespace quellivax::runtime {
 
@@ -23,7 +22,7 @@ double rnd(float x) {
     // both tests and so advances like a positive argument.
     if (x != 0.0f) {
         if (x < 0.0f) {
-            const uint32_t bits = std::bit_cast<uint32_t>(x);
+            const uint32_t bits = bitCast<uint32_t>(x);
             generator.seed = (bits & StateMask) + (bits >> 24);
         }
         generator.seed = (generator.seed * Multiplier + Increment) & StateMask;
@@ -33,7 +32,7 @@ double rnd(float x) {
 
 void randomize(double seed) {
     if (seed == -1.0) seed = timerSeconds();
-    const auto high = uint32_t(std::bit_cast<uint64_t>(seed) >> 32);
+    const auto high = uint32_t(bitCast<uint64_t>(seed) >> 32);
     RandomGenerator& generator = randomGenerator();
     // The state's low byte survives every seeding.
     generator.seed = (((high ^ (high >> 16)) & 0xFFFF) << 8) | (generator.seed & 0xFF);

@@ -1,10 +1,13 @@
 // The text of a printed number: 7 significant digits in the form of the Win32
 // runtime's _gcvt, then the print item's own rules (no trailing point, a blank
 // in front unless negative).
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <version>
 
 #include "console/output/Output.h"
 
@@ -18,6 +21,19 @@ constexpr int SignificantDigits = 7;
 // 120 significant digits, so asking for that many gives the exact digits and
 // the rounding below is done once, on the true value.
 constexpr int ExactDigits = 120;
+
+// The exact digits of `value` in the form d.ddd...e±xx, ExactDigits after the
+// point; returns the end of the text. Where the standard library has no
+// floating-point to_chars (the libc++ that Emscripten bundles), the C library's
+// %e, which is exact there too, gives the same text.
+char* exactScientific(double value, char* begin, char* end) {
+#ifdef __cpp_lib_to_chars
+    return std::to_chars(begin, end, value, std::chars_format::scientific, ExactDigits).ptr;
+#else
+    int length = std::snprintf(begin, size_t(end - begin), "%.*e", ExactDigits, value);
+    return length < 0 ? begin : begin + std::min<int>(length, int(end - begin) - 1);
+#endif
+}
 
 struct Decimal {
     bool negative = false;
@@ -36,16 +52,15 @@ Decimal roundedDecimal(double value) {
         return result;
     }
     std::array<char, ExactDigits + 16> text{};
-    std::to_chars_result converted =
-        std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::scientific, ExactDigits);
+    const char* converted = exactScientific(magnitude, text.data(), text.data() + text.size());
     // The form is d.ddd...e±xx; collect the digits and the exponent.
     std::array<char, ExactDigits + 1> all{};
     int count = 0;
     const char* p = text.data();
-    for (; p < converted.ptr && *p != 'e'; ++p)
+    for (; p < converted && *p != 'e'; ++p)
         if (*p != '.') all[size_t(count++)] = *p;
     int exponent = 0;
-    std::from_chars(p + (p[1] == '+' ? 2 : 1), converted.ptr, exponent);
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), converted, exponent);
 
     for (int i = 0; i < SignificantDigits; ++i) result.digits[size_t(i)] = all[size_t(i)];
     if (all[SignificantDigits] >= '5') {

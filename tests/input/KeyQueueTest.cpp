@@ -272,6 +272,10 @@ TEST_F(KeyQueueTest, CloseRequests) {
 // The handler's thread pushes while the program's thread takes: every code
 // arrives once and in order (run under ThreadSanitizer as well).
 TEST_F(KeyQueueTest, PushesFromAnotherThreadLoseNothing) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP()
+        << "built without threads (Emscripten without -pthread), as the page is: no second thread to push from";
+#endif
     constexpr int total = 20000;
     std::thread pusher([] {
         for (int i = 0; i < total; ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/BitCast.h"
 #include "runtime/Random.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -55,7 +56,7 @@ TEST_F(RandomTest, SeedingFoldsTheHighWordIntoTheMiddleBits) {
     const Case cases[] = {
         {12345.678, 0x5C1E00},
         {-5.0, 0xC01400},
-        {std::bit_cast<double>(uint64_t(0x40C81CD6FFFFFFFF)), 0x5C1E00},
+        {bitCast<double>(uint64_t(0x40C81CD6FFFFFFFF)), 0x5C1E00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);

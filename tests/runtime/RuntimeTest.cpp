@@ -98,6 +98,8 @@ TEST_F(RuntimeTest, ASecondInitChangesNothing) {
     ASSERT_TRUE(exitSteps().initialized);
     // Whatever the program set after start-up stays as it is.
     std::fesetround(FE_UPWARD);
+    if (std::fegetround() != FE_UPWARD)
+        GTEST_SKIP() << "this machine only rounds to nearest (WebAssembly): there is no other direction to keep";
     initRuntime();
     EXPECT_EQ(std::fegetround(), FE_UPWARD);
     std::fesetround(FE_TONEAREST);

@@ -282,6 +282,9 @@ protected:
 };
 
 TEST_F(KeyDecoderTest, EveryKeyOfTheTerminfoEntriesGivesItsCode) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "a program under Node cannot run infocmp; the native build reads the entries";
+#endif
     struct Terminal {
         const char* name;
         bool rxvtFunctionKeys;

@@ -119,6 +119,9 @@ TEST(RendererTerminfo, EveryListedSequenceIsCheckedAndEveryInstanceIsListed) {
 }
 
 TEST(RendererTerminfo, EveryTerminalSendsEveryListedSequence) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "a program under Node cannot run tput; the native build reads the entries";
+#endif
     for (const char* terminal : terminals) {
         SCOPED_TRACE(terminal);
         if (!tput(terminal, "cr")) {

@@ -1,0 +1,262 @@
+// The browser platform: the grid drawn on the page's terminal when the program
+// is about to wait, keys decoded from the bytes the terminal types, and the
+// program's sleeps and beeps as promises the browser settles in its own time.
+// The page's side of each call is the `host` object that page.js hands to the
+// module; the frames use only the renderer's sequences (listed in Renderer.cpp).
+#include "platform/web/WebPlatform.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Native.h"
+#include "platform/vt/Cp437.h"
+#include "platform/vt/GridScreen.h"
+#include "platform/vt/KeyDecoder.h"
+#include "platform/vt/Renderer.h"
+#include "platform/vt/UsKeyboard.h"
+
+// clang-format off
+// The page's terminal takes the screen's size and starts blank.
+EM_JS(void, quellivax_open_screen, (int columns, int rows), {
+    Module['host'].openScreen(columns, rows);
+});
+
+// One frame, in one write: the terminal parses it as UTF-8.
+EM_JS(void, quellivax_write, (const char* bytes, int length), {
+    Module['host'].write(HEAPU8.slice(bytes, bytes + length));
+});
+
+// Copies up to `capacity` bytes of the oldest input the terminal typed; gives
+// the time they arrived and whether they end what arrived at once.
+EM_JS(int, quellivax_take_input, (uint8_t* buffer, int capacity, double* arrivedMs, int* chunkEnded), {
+    var piece = Module['host'].takeInput(capacity);
+    if (piece === null) return 0;
+    HEAPU8.set(piece.bytes, buffer);
+    HEAPF64[arrivedMs >> 3] = piece.arrivedMs;
+    HEAP32[chunkEnded >> 2] = piece.ended ? 1 : 0;
+    return piece.bytes.length;
+});
+
+EM_JS(int, quellivax_input_pending, (), {
+    return Module['host'].inputPending() ? 1 : 0;
+});
+
+// Resolves once `ms` have passed by the page's clock, or, with `wakeOnInput`,
+// when input arrives.
+EM_ASYNC_JS(void, quellivax_sleep, (double ms, int wakeOnInput), {
+    await Module['host'].sleep(ms, wakeOnInput !== 0);
+});
+
+// The tone starts, if the page may play one; the call lasts `ms` by the clock.
+EM_ASYNC_JS(void, quellivax_beep, (int frequency, double ms), {
+    await Module['host'].beep(frequency, ms);
+});
+
+// The game is over: the page says so, outside the game's screen, and never
+// ends a sleep of this program again.
+EM_JS(void, quellivax_ended, (int code), {
+    Module['host'].ended(code);
+});
+// clang-format on
+
+namespace quellivax::platform::web {
+
+namespace {
+
+using vt::appendGlyphUtf8;
+using vt::feedKeyByte;
+using vt::GridScreen;
+using vt::KeyDecoder;
+using vt::settleKeyDecoder;
+using vt::TerminalView;
+
+// The terminal's input is taken in pieces of this size, so that a huge paste
+// is decoded as the program reads it rather than all at once.
+constexpr int InputPiece = 256;
+
+ControlHandler controlHandler = nullptr;
+
+int64_t nowMs() { return int64_t(emscripten_get_now()); }
+
+class WebPlatform final : public Platform {
+public:
+    WebPlatform(int columns, int rows) {
+        screen_.resize(columns, rows);
+        // The page's terminal has convertEol off: a line feed only moves down.
+        view_.lineFeedReturns = false;
+        quellivax_open_screen(screen_.grid().width, screen_.grid().height);
+        // The initial clear.
+        flush();
+    }
+
+    bool screenBufferInfo(ScreenBufferInfo& info) override {
+        screen_.screenBufferInfo(info);
+        return true;
+    }
+    void fillRow(Coord start, int length, uint16_t attribute) override { screen_.fillRow(start, length, attribute); }
+    bool writeRow(Coord start, const Cell* cells, int count) override {
+        screen_.writeRow(start, cells, count);
+        return true;
+    }
+    void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
+        screen_.scrollRect(source, destinationTop, fillAttribute);
+    }
+    void setCursorPosition(Coord position) override { screen_.setCursorPosition(position); }
+    bool cursorVisible(bool& visible) override {
+        visible = screen_.cursorVisible();
+        return true;
+    }
+    void setCursorVisible(bool visible) override { screen_.setCursorVisible(visible); }
+    // The window is the whole screen; there is nothing to move.
+    void setWindow(Rect) override {}
+
+    // The output layer sends raw bytes only when it sees no usable window,
+    // which the page's screen always is; shown as glyphs all the same.
+    bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
+        flush();
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            if (bytes[i] == '\r' || bytes[i] == '\n') {
+                text += char(bytes[i]);
+            } else {
+                appendGlyphUtf8(text, bytes[i]);
+            }
+        }
+        quellivax_write(text.data(), int(text.size()));
+        view_.valid = false;
+        written = count;
+        return true;
+    }
+
+    void beep(unsigned frequency, unsigned durationMs) override {
+        flush();
+        quellivax_beep(int(frequency), double(durationMs));
+    }
+
+    bool inputIsConsole() override { return true; }
+    // Ctrl+C is a key like any other in a page: there is no process to interrupt.
+    void enableProcessedInput() override {}
+
+    bool peekInput(InputEvent& event) override {
+        if (!nextEvent()) return false;
+        event = events_.front();
+        return true;
+    }
+
+    bool readInput(InputEvent& event) override {
+        if (!nextEvent()) return false;
+        event = events_.front();
+        events_.pop_front();
+        return true;
+    }
+
+    void setControlHandler(ControlHandler handler, bool install) override {
+        if (install) {
+            controlHandler = handler;
+        } else if (controlHandler == handler) {
+            controlHandler = nullptr;
+        }
+    }
+
+    uint32_t virtualKeyToChar(uint16_t virtualKey) override { return vt::usBaseChar(virtualKey); }
+
+    // performance.now(), in microseconds.
+    bool performanceFrequency(int64_t& countsPerSecond) override {
+        countsPerSecond = 1000000;
+        return true;
+    }
+    int64_t performanceCounter() override { return int64_t(emscripten_get_now() * 1000.0); }
+    uint32_t tickCount() override { return uint32_t(nowMs()); }
+
+    void sleep(uint32_t ms, bool wakeOnInput) override {
+        flush();
+        if (wakeOnInput && (!events_.empty() || quellivax_input_pending() != 0)) return;
+        if (ms == 0) return;
+        quellivax_sleep(double(ms), wakeOnInput ? 1 : 0);
+    }
+
+    // Standard input is always the page's terminal.
+    int readStdinByte() override { return -1; }
+
+    // The page says that the game is over and the program sleeps for good:
+    // the page never resumes it. (Exiting from a call that Asyncify resumed
+    // would throw its exit status into the page as an error.)
+    [[noreturn]] void exitProcess(int code) override {
+        flush();
+        quellivax_ended(code);
+        for (;;) quellivax_sleep(1000.0, 0);
+    }
+
+private:
+    // Produce, then perform: one write for the whole frame.
+    void flush() {
+        frame_.clear();
+        screen_.renderFrame(view_, frame_);
+        // Nothing to send is the common case: the editor looks every 25 ms.
+        if (!frame_.empty()) quellivax_write(frame_.data(), int(frame_.size()));
+    }
+
+    // Decodes what the terminal has typed, a piece at a time, until it gives
+    // keys or there is no more.
+    void readPending() {
+        uint8_t bytes[InputPiece];
+        while (keys_.empty()) {
+            double arrivedMs = 0;
+            int chunkEnded = 0;
+            int count = quellivax_take_input(bytes, InputPiece, &arrivedMs, &chunkEnded);
+            if (count == 0) break;
+            for (int i = 0; i < count; ++i) feedKeyByte(decoder_, bytes[i], int64_t(arrivedMs), keys_);
+            // The terminal types each key's bytes at once, so what arrived
+            // together never waits for more: a lone ESC is the Esc key now.
+            if (chunkEnded != 0) settleKeyDecoder(decoder_, int64_t(arrivedMs) + vt::EscapeTimeoutMs, keys_);
+        }
+        settleKeyDecoder(decoder_, nowMs(), keys_);
+        for (const KeyEvent& key : keys_) {
+            InputEvent event;
+            event.key = key;
+            events_.push_back(event);
+        }
+        keys_.clear();
+    }
+
+    bool nextEvent() {
+        if (events_.empty()) readPending();
+        if (!events_.empty()) return true;
+        // Nothing pending: the program is about to wait.
+        flush();
+        return false;
+    }
+
+    GridScreen screen_;
+    TerminalView view_;
+    std::string frame_;
+    KeyDecoder decoder_;
+    std::vector<KeyEvent> keys_;
+    std::deque<InputEvent> events_;
+};
+
+}  // namespace
+
+Platform* openWebPlatform(int columns, int rows) { return new WebPlatform(columns, rows); }
+
+void closeWebPlatform(Platform* platform) { delete platform; }
+
+}  // namespace quellivax::platform::web
+
+namespace quellivax::platform {
+
+Platform* openNativePlatform() { return web::openWebPlatform(80, 25); }
+
+}  // namespace quellivax::platform
+
+// The page's close request (it is being left): the installed handler's answer,
+// 1 when it handled the request. The page ends the game after it, as a console
+// process ends after its close request.
+extern "C" EMSCRIPTEN_KEEPALIVE int quellivax_control(int type) {
+    using quellivax::platform::web::controlHandler;
+    return controlHandler != nullptr && controlHandler(uint32_t(type)) ? 1 : 0;
+}

@@ -1,0 +1,244 @@
+// The page's side of the browser platform: the xterm.js terminal that shows the
+// game's screen and types its keys, the clock the program sleeps by, the beep's
+// tone, the close request when the page is left, and the end of the game.
+import { Terminal } from './xterm.mjs';
+
+// The Win32 console's colours, so that the screen looks as it does there.
+const ConsoleTheme = {
+  background: '#000000', foreground: '#c0c0c0', cursor: '#c0c0c0', cursorAccent: '#000000',
+  black: '#000000', red: '#800000', green: '#008000', yellow: '#808000',
+  blue: '#000080', magenta: '#800080', cyan: '#008080', white: '#c0c0c0',
+  brightBlack: '#808080', brightRed: '#ff0000', brightGreen: '#00ff00', brightYellow: '#ffff00',
+  brightBlue: '#0000ff', brightMagenta: '#ff00ff', brightCyan: '#00ffff', brightWhite: '#ffffff',
+};
+
+// The console's close request (CTRL_CLOSE_EVENT).
+const CloseRequest = 2;
+const ToneGain = 0.05;
+
+// What the module's calls reach (platform/web/WebPlatform.cpp names them).
+export class Host {
+  constructor(terminal) {
+    this.terminal = terminal;
+    this.encoder = new TextEncoder();
+    this.input = [];        // pieces typed and not yet taken: {bytes, arrivedMs}
+    this.wake = null;       // ends the sleep that waits for input
+    this.timer = null;      // the sleep's timer
+    this.audio = undefined; // the tone's context: undefined before the first beep, null when refused
+    this.module = null;
+    this.ready = false;     // the module's runtime is up: its exports may be called
+    this.finished = false;
+    this.closeAnswer = null; // what the program answered its close request
+    this.onFinish = () => {};
+  }
+
+  // --- the module's calls
+  openScreen(columns, rows) {
+    this.terminal.reset();
+    if (this.terminal.cols !== columns || this.terminal.rows !== rows) this.terminal.resize(columns, rows);
+  }
+
+  write(bytes) { this.terminal.write(bytes); }
+
+  takeInput(capacity) {
+    const piece = this.input[0];
+    if (piece === undefined) return null;
+    if (piece.bytes.length <= capacity) {
+      this.input.shift();
+      return { bytes: piece.bytes, arrivedMs: piece.arrivedMs, ended: true };
+    }
+    const part = piece.bytes.subarray(0, capacity);
+    piece.bytes = piece.bytes.subarray(capacity);
+    return { bytes: part, arrivedMs: piece.arrivedMs, ended: false };
+  }
+
+  inputPending() { return this.input.length > 0; }
+
+  // Ends at the deadline by performance.now(), which a timer may reach a
+  // little early by; with `wakeOnInput`, also when input arrives.
+  sleep(ms, wakeOnInput) {
+    if (this.finished) return new Promise(() => {});
+    const deadline = performance.now() + ms;
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(this.timer);
+        this.timer = null;
+        this.wake = null;
+        // A game that has ended stays asleep for good.
+        if (!this.finished) resolve();
+      };
+      const check = () => {
+        const left = deadline - performance.now();
+        if (left > 0) this.timer = setTimeout(check, left);
+        else done();
+      };
+      this.timer = setTimeout(check, ms);
+      if (wakeOnInput) this.wake = done;
+    });
+  }
+
+  // The wait is the clock's: a context that is suspended, refused or slow
+  // neither holds the game up nor cuts the beep short.
+  beep(frequency, ms) {
+    try {
+      this.tone(frequency, ms);
+    } catch (error) {
+      // No sound, the same wait.
+    }
+    return this.sleep(ms, false);
+  }
+
+  ended() { this.finish('ended'); }
+
+  // --- the page's events
+  typed(data) {
+    this.resumeAudio();
+    this.typedBytes(this.encoder.encode(data));
+  }
+
+  typedBytes(bytes) {
+    if (this.finished || bytes.length === 0) return;
+    this.input.push({ bytes, arrivedMs: performance.now() });
+    if (this.wake !== null) this.wake();
+  }
+
+  // The page is being left: the console's close request, then the game ends,
+  // as a console process ends after its close request.
+  closeRequest() {
+    if (this.finished || this.module === null) return;
+    // Before the runtime is up there is no program to ask, and no handler.
+    this.closeAnswer = this.ready && this.module._quellivax_control(CloseRequest) === 1;
+    this.finish('closed');
+  }
+
+  finish(how) {
+    if (this.finished) return;
+    this.finished = true;
+    clearTimeout(this.timer);
+    this.timer = null;
+    this.wake = null;
+    this.input = [];
+    // A browser allows a page only a few audio contexts; another game makes its own.
+    if (this.audio) this.audio.close().catch(() => {});
+    this.onFinish(how);
+  }
+
+  // --- sound
+  tone(frequency, ms) {
+    if (this.audio === undefined) {
+      this.audio = null;
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (Context) this.audio = new Context();
+    }
+    const audio = this.audio;
+    if (audio === null) return;
+    // Before the player's first key the browser keeps the context suspended;
+    // a tone then would sound late, so there is none.
+    if (audio.state !== 'running') {
+      this.resumeAudio();
+      return;
+    }
+    const oscillator = audio.createOscillator();
+    const gain = audio.createGain();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequency;
+    gain.gain.value = ToneGain;
+    oscillator.connect(gain).connect(audio.destination);
+    const start = audio.currentTime;
+    oscillator.start(start);
+    oscillator.stop(start + ms / 1000);
+  }
+
+  resumeAudio() {
+    const audio = this.audio;
+    if (!audio || audio.state !== 'suspended') return;
+    try {
+      audio.resume().catch(() => {});
+    } catch (error) {
+      // Refused: no sound.
+    }
+  }
+}
+
+// The font size at which the terminal's screen fills the room it has, for the
+// screen to keep its 80x25 cells whatever the window's size.
+function fitFont(terminal, room) {
+  const screen = terminal.element.querySelector('.xterm-screen');
+  const width = room.clientWidth, height = room.clientHeight;
+  if (!screen || width === 0 || height === 0) return;
+  for (let step = 0; step < 4; ++step) {
+    const shown = screen.getBoundingClientRect();
+    if (shown.width === 0 || shown.height === 0) return;
+    const size = terminal.options.fontSize;
+    const scale = Math.min(width / shown.width, height / shown.height);
+    let next = Math.max(4, Math.floor(size * scale * 2) / 2);
+    if (scale < 1 && next === size) next = Math.max(4, size - 0.5);
+    if (next === size) return;
+    terminal.options.fontSize = next;
+  }
+}
+
+const Endings = {
+  ended: 'The game is over.',
+  closed: 'The game was closed.',
+  failed: 'The game stopped with an error.',
+};
+
+// Builds the page's terminal in `room` and runs the program that `create` (an
+// Emscripten module factory) makes on it; `ending` is where the page says that
+// the game has ended, with its button to play again.
+export function startPage(create, room, ending) {
+  const terminal = new Terminal({
+    cols: 80,
+    rows: 25,
+    scrollback: 0,
+    // A line feed only moves down, as the renderer expects of this terminal.
+    convertEol: false,
+    cursorBlink: false,
+    cursorStyle: 'underline',
+    cursorInactiveStyle: 'underline',
+    fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
+    fontSize: 16,
+    fontWeightBold: 'normal',
+    theme: ConsoleTheme,
+  });
+  terminal.open(room);
+  const page = { terminal, host: null, run: null };
+
+  const refit = () => fitFont(terminal, room);
+  window.addEventListener('resize', refit);
+  if (document.fonts) document.fonts.ready.then(refit, () => {});
+  refit();
+
+  terminal.onData((data) => page.host && page.host.typed(data));
+  // pagehide comes both when the page is unloaded and when it goes into the
+  // back-forward cache; either way this game is over.
+  window.addEventListener('pagehide', () => page.host && page.host.closeRequest());
+
+  const text = ending.querySelector('.ending-text');
+  const again = ending.querySelector('button');
+  again.addEventListener('click', () => page.run());
+
+  page.run = () => {
+    ending.hidden = true;
+    const host = new Host(terminal);
+    host.onFinish = (how) => {
+      text.textContent = Endings[how];
+      ending.hidden = false;
+    };
+    page.host = host;
+    // The module is this object, with the program's exports added to it.
+    const module = {
+      host,
+      onRuntimeInitialized: () => {
+        host.ready = true;
+      },
+      onAbort: () => host.finish('failed'),
+    };
+    host.module = module;
+    terminal.focus();
+    return create(module);
+  };
+  page.run();
+  return page;
+}

@@ -1,0 +1,137 @@
+// The browser tests' shared steps: the site and the test pages served on the
+// loopback address, headless Chromium started through puppeteer-core, a page
+// whose errors are collected, and reading and waiting for its screen.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { readBuffer, readScreen } from './screen.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '..', '..');
+// The page's npm packages are installed in platform/web (npm ci there).
+const require = createRequire(join(root, 'platform', 'web', 'package.json'));
+const puppeteer = require('puppeteer-core');
+const { serve } = await import(join(root, 'platform', 'web', 'serve.mjs'));
+
+export const buildDir = resolve(process.env.QUELLIVAX_WEB_BUILD || join(root, 'build-web'));
+export const siteDir = join(buildDir, 'site');
+export const pagesDir = join(buildDir, 'tests', 'web', 'pages');
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// Chromium's own connections (updates, sync, QUIC probes) are refused on a
+// machine without a network and then slow it down; these switch them off.
+function chromiumArguments(userDataDir) {
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+// The served site and a fresh browser; `close()` ends both.
+export async function openBrowser() {
+  const server = await serve({ '/': siteDir, '/tests/': pagesDir });
+  const userDataDir = mkdtempSync(join(tmpdir(), 'quellivax-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: chromiumArguments(userDataDir),
+    // A call the page never answers fails the test in this time, not in minutes.
+    protocolTimeout: 30000,
+  });
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    browser,
+    origin,
+    async close() {
+      await browser.close();
+      server.close();
+      rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// A new page that collects its errors: uncaught exceptions, console errors and
+// failed requests. Every test ends by expecting `errors` to be empty.
+export async function openPage(session, { width = 1024, height = 768 } = {}) {
+  const page = await session.browser.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
+  });
+  page.on('requestfailed', (request) => errors.push(`request failed: ${request.url()}`));
+  await page.setViewport({ width, height });
+  return { page, errors };
+}
+
+export async function screenOf(page, cursorMark = '') {
+  return page.evaluate(readScreen, cursorMark);
+}
+
+// Waits until the screen holds `text` (a string or a RegExp) and returns it.
+export async function waitForScreen(page, text, { timeout = 10000, cursorMark = '' } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const screen = await screenOf(page, cursorMark);
+    if (typeof text === 'string' ? screen.includes(text) : text.test(screen)) return screen;
+    if (Date.now() > deadline) throw new Error(`the screen never showed ${text}; it shows:\n${screen}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// The keys puppeteer presses for a key event that types no character, by
+// its virtual key, and for the control characters the scenarios type.
+const KeyNames = {
+  vk: { 0x25: 'ArrowLeft', 0x26: 'ArrowUp', 0x27: 'ArrowRight', 0x28: 'ArrowDown', 0x24: 'Home', 0x23: 'End', 0x2e: 'Delete' },
+  ch: { 8: 'Backspace', 9: 'Tab', 13: 'Enter', 27: 'Escape' },
+};
+
+export function keyName(key) {
+  if (key.vk !== undefined) return KeyNames.vk[key.vk];
+  return KeyNames.ch[key.ch] ?? String.fromCharCode(key.ch);
+}
+
+export async function bufferOf(page) {
+  return page.evaluate(readBuffer);
+}
+
+// Chromium's virtual time for `page`: the page's clock and timers run only
+// through budgets, as fast as the page can go, so an hour of game takes
+// seconds. Once started, the page's time stands still between budgets.
+export async function virtualTime(page) {
+  const cdp = await page.createCDPSession();
+  const clock = {
+    // Lets `ms` of the page's time pass.
+    async run(ms) {
+      const expired = new Promise((resolve) => cdp.once('Emulation.virtualTimeBudgetExpired', resolve));
+      await cdp.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: ms });
+      await expired;
+    },
+    // Lets time pass in small steps until the DOM shows what the terminal
+    // holds: xterm.js draws the DOM on animation frames, after the parse.
+    async settle(cursorMark = '') {
+      for (let step = 0; step < 100; ++step) {
+        const [buffer, screen] = await Promise.all([bufferOf(page), screenOf(page)]);
+        if (buffer === screen) return screenOf(page, cursorMark);
+        await clock.run(20);
+      }
+      throw new Error('the page never drew what its terminal holds');
+    },
+    // Lets time pass while `action` runs: a screenshot or a click waits for
+    // animation frames, which only time brings.
+    async during(action) {
+      let finished = false;
+      const running = action().finally(() => {
+        finished = true;
+      });
+      while (!finished) await clock.run(20);
+      return running;
+    },
+  };
+  return clock;
+}

@@ -1,0 +1,395 @@
+// The game's page in headless Chromium: its screens read from the DOM that
+// xterm.js draws, keys pressed as a player presses them, a whole game under
+// Chromium's virtual time, the close request, the beep, a resized window, and
+// input no player should send. Every test ends with no error on the page.
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { buildDir, bufferOf, openBrowser, openPage, screenOf, virtualTime, waitForScreen } from './browser.mjs';
+
+const shotsDir = join(buildDir, 'screenshots');
+mkdirSync(shotsDir, { recursive: true });
+
+let session;
+before(async () => {
+  session = await openBrowser();
+});
+after(async () => {
+  await session.close();
+});
+
+const FirstScreen = 'INPUT SPEED (1-5)\n?';
+
+// The page at its first prompt.
+async function openGame(options) {
+  const opened = await openPage(session, options);
+  await opened.page.goto(`${session.origin}/`);
+  await waitForScreen(opened.page, FirstScreen);
+  return opened;
+}
+
+// Types a line as a player does: the keys, then Enter.
+async function answer(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+function lines(screen) {
+  return screen.split('\n');
+}
+
+// The terminal platform's first screen: the native program in an 80x25 tmux
+// window, its rows and its cursor, in the form readScreen gives.
+function terminalFirstScreen(binary) {
+  const socket = `quellivax-web-${process.pid}`;
+  const tmux = (...args) => execFileSync('tmux', ['-L', socket, ...args], { encoding: 'utf8' });
+  tmux('-f', '/dev/null', 'new-session', '-d', '-x', '80', '-y', '25', '-s', 'game', 'env', 'TERM=xterm-256color', binary);
+  try {
+    const deadline = Date.now() + 10000;
+    let rows = '';
+    while (!rows.includes(FirstScreen)) {
+      if (Date.now() > deadline) throw new Error(`the terminal never showed the first prompt:\n${rows}`);
+      spawnSync('sleep', ['0.05']);
+      rows = tmux('capture-pane', '-p', '-t', 'game');
+    }
+    const [x, y] = tmux('display-message', '-p', '-t', 'game', '#{cursor_x} #{cursor_y}').trim().split(' ').map(Number);
+    const marked = rows.split('\n').slice(0, 25);
+    const line = (marked[y] ?? '').padEnd(x + 1, ' ');
+    marked[y] = line.slice(0, x) + '_' + line.slice(x + 1);
+    const trimmed = marked.map((row) => row.replace(/ +$/, ''));
+    while (trimmed.length > 0 && trimmed[trimmed.length - 1] === '') trimmed.pop();
+    return trimmed.map((row) => `${row}\n`).join('');
+  } finally {
+    spawnSync('tmux', ['-L', socket, 'kill-server']);
+  }
+}
+
+test('the first screen is the terminal\'s first screen', async (t) => {
+  const { page, errors } = await openGame();
+  const shown = await screenOf(page, '_');
+  await page.screenshot({ path: join(shotsDir, 'first-screen.png') });
+  assert.equal(await page.evaluate(() => [window.quellivax.terminal.cols, window.quellivax.terminal.rows].join('x')),
+    '80x25');
+  const binary = process.env.QUELLIVAX_TERMINAL_BINARY;
+  const haveTmux = spawnSync('tmux', ['-V']).status === 0;
+  if (!binary || !existsSync(binary) || !haveTmux) {
+    t.skip('no terminal build (QUELLIVAX_TERMINAL_BINARY) or no tmux to compare with');
+  } else {
+    assert.equal(shown, terminalFirstScreen(binary));
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('an edited answer is asked again, then taken', async () => {
+  const { page, errors } = await openGame();
+  await page.keyboard.type('abc');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('X');
+  await waitForScreen(page, '? aX_c', { cursorMark: '_' });
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Delete');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Enter');
+  // "Xb" is no speed: the question comes again. F5 and Page Up insert nothing.
+  await waitForScreen(page, '? Xb\nINPUT SPEED (1-5)\n?');
+  await page.keyboard.type('5');
+  await page.keyboard.press('F5');
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('Enter');
+  const screen = await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n? _', { cursorMark: '_' });
+  assert.match(screen, /\n\? Xb\nINPUT SPEED \(1-5\)\n\? 5\nENTER S TO START OR Q TO QUIT\.\n\? _\n$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('speed and start give the working screen; s stops it and shows the status form', async () => {
+  const { page, errors } = await openGame();
+  await answer(page, '1');
+  await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.');
+  await answer(page, 's');
+  const working = await waitForScreen(page, 'TO STOP PRESS S');
+  const workingRows = lines(working);
+  assert.deepEqual(workingRows.slice(0, 9), [
+    'SYSTEM: WORKING', 'SPEED:  1', '', 'ROBOT STATUS', 'PLUVASK-OK', 'DAXIL-OK', 'MORVE-OK', 'TULKI-OK', '',
+  ]);
+  assert.match(workingRows[9], /^COOKIES PRODUCED: +\d+$/);
+  assert.match(workingRows[10], /^MINUTES ELAPSED: +\d+$/);
+  await page.keyboard.press('s');
+  const stopped = await waitForScreen(page, FirstScreen);
+  const rows = lines(stopped);
+  assert.deepEqual(rows.slice(0, 8), [
+    'QUELLIVAX', 'SYSTEM: STOPPED', 'ROBOT STATUS',
+    ...['PLUVASK', 'DAXIL', 'MORVE', 'TULKI'].map((name) => `${name.padEnd(14)}-OK`), '',
+  ]);
+  // The ticks that ran made 5 cookies each at speed 1 and took a minute each.
+  const cookies = Number(/^COOKIES PRODUCED: +(\d+)$/.exec(rows[8])[1]);
+  const left = Number(/^MINUTES LEFT: +(\d+)$/.exec(rows[9])[1]);
+  assert.ok(cookies >= 5, rows[8]);
+  assert.equal(60 - left, cookies / 5);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The prompt the game waits at, from what the terminal holds: the last line
+// is "?" and the line before it says what is asked.
+function promptOf(buffer) {
+  const rows = lines(buffer.replace(/\n$/, ''));
+  if (rows[rows.length - 1] !== '?') return null;
+  return rows[rows.length - 2] ?? '';
+}
+
+test('a whole game runs to its final screen under virtual time', async () => {
+  const { page, errors } = await openGame();
+  const clock = await virtualTime(page);
+  const started = Date.now();
+  const answers = {
+    'INPUT SPEED (1-5)': '5',
+    'ENTER S TO START OR Q TO QUIT.': 's',
+    'ENTER R TO REPLACE BROKEN PART': 'r',
+  };
+  let final = null;
+  for (let step = 0; step < 400 && final === null; ++step) {
+    await clock.run(1000);
+    const buffer = await bufferOf(page);
+    if (buffer.startsWith('GAME OVER !')) {
+      final = buffer;
+    } else {
+      const asked = promptOf(buffer);
+      if (asked !== null) {
+        assert.ok(asked in answers, `an unexpected prompt:\n${buffer}`);
+        await answer(page, answers[asked]);
+      }
+    }
+  }
+  assert.notEqual(final, null, 'the game never ended');
+  const screen = await clock.settle('_');
+  await clock.during(() => page.screenshot({ path: join(shotsDir, 'final-screen.png') }));
+  const rows = lines(screen);
+  assert.equal(rows[0], 'GAME OVER !');
+  const cookies = Number(/^Your factory made *(-?\d+) cookies$/.exec(rows[1])[1]);
+  const minutes = Number(/^in *(\d+) minutes$/.exec(rows[2])[1]);
+  assert.ok(cookies > 499 || minutes > 59, screen);
+  assert.equal(rows[3], cookies > 499 ? 'You did it!' : 'you failed!');
+  assert.equal(rows[rows.length - 2], '? _');
+  // An hour of game time at most, in far less of ours.
+  assert.ok(Date.now() - started < 60000);
+
+  // Enter ends the game; the page says so outside the game's screen and
+  // offers another game, which starts afresh.
+  await page.keyboard.press('Enter');
+  await clock.run(100);
+  const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
+  assert.equal(ending.hidden, false);
+  assert.match(ending.text, /The game is over\. *Play again/);
+  assert.equal(await page.evaluate(() => document.querySelector('#screen').contains(document.querySelector('#ending'))),
+    false);
+  await clock.during(() => page.click('#ending button'));
+  for (let step = 0; step < 50 && promptOf(await bufferOf(page)) !== 'INPUT SPEED (1-5)'; ++step) await clock.run(100);
+  assert.equal(promptOf(await bufferOf(page)), 'INPUT SPEED (1-5)');
+  assert.equal(await page.$eval('#ending', (element) => element.hidden), true);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('leaving the page is the close request: the handler is called, the game ends', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+  const state = await page.evaluate(() => ({
+    answer: window.quellivax.host.closeAnswer,
+    ending: document.querySelector('#ending').hidden ? null : document.querySelector('#ending').textContent,
+  }));
+  // The game's handler took the request (it queues the Alt+F4 key).
+  assert.equal(state.answer, true);
+  assert.match(state.ending, /The game was closed\./);
+  // The game draws no more: a key typed now changes nothing.
+  const before = await screenOf(page);
+  await page.keyboard.type('5');
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.equal(await screenOf(page), before);
+
+  // A real departure and return: the page comes back from the cache or loads
+  // anew, either way without an error.
+  await page.goto('about:blank');
+  await page.goBack();
+  await page.waitForFunction(() => window.quellivax?.host);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Stands in for WebAudio before the page loads: `mode` 'running' plays,
+// 'suspended' never resumes, 'refused' throws on construction. Records every
+// tone it is asked for.
+function fakeAudio(mode) {
+  window.tones = [];
+  window.AudioContext = class {
+    constructor() {
+      if (mode === 'refused') throw new DOMException('no audio here', 'NotAllowedError');
+      this.state = mode;
+      this.currentTime = 0;
+      this.destination = {};
+    }
+    resume() {
+      return new Promise(() => {});
+    }
+    createGain() {
+      return { gain: { value: 1 }, connect: (next) => next };
+    }
+    createOscillator() {
+      const tone = { frequency: 0, start: null, stop: null };
+      window.tones.push(tone);
+      return {
+        frequency: { set value(v) { tone.frequency = v; } },
+        connect: (next) => next,
+        start: (at) => { tone.start = at; },
+        stop: (at) => { tone.stop = at; },
+      };
+    }
+  };
+}
+
+// Every beep's wait, measured by the page's clock around the page's beep.
+function timeBeeps() {
+  window.beeps = [];
+  const { host } = window.quellivax;
+  const beep = host.beep.bind(host);
+  host.beep = (frequency, ms) => {
+    const started = performance.now();
+    return beep(frequency, ms).then(() => window.beeps.push({ frequency, ms, took: performance.now() - started }));
+  };
+}
+
+for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
+  test(`a beep lasts 250 ms by the clock (audio ${mode})`, async () => {
+    const opened = await openPage(session);
+    const { page, errors } = opened;
+    if (mode !== 'the browser\'s own') await page.evaluateOnNewDocument(fakeAudio, mode);
+    await page.goto(`${session.origin}/`);
+    await waitForScreen(page, FirstScreen);
+    await page.evaluate(timeBeeps);
+    const clock = await virtualTime(page);
+    await answer(page, '1');
+    await clock.run(200);
+    await answer(page, 's');
+    await clock.run(3000);
+    const beeps = await page.evaluate(() => window.beeps);
+    assert.ok(beeps.length >= 2, `${beeps.length} beeps`);
+    for (const beep of beeps) {
+      assert.equal(beep.frequency, 1000);
+      assert.equal(beep.ms, 250);
+      assert.ok(beep.took >= 250 && beep.took < 260, `a beep took ${beep.took} ms`);
+    }
+    const tones = await page.evaluate(() => window.tones ?? null);
+    if (mode === 'running') {
+      assert.ok(tones.length >= 2);
+      for (const tone of tones) assert.deepEqual([tone.frequency, tone.stop - tone.start], [1000, 0.25]);
+    } else if (mode !== 'the browser\'s own') {
+      assert.deepEqual(tones, []);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+test('a resized window keeps the screen at 80x25 cells, the font scaled to fit', async () => {
+  const { page, errors } = await openGame({ width: 1024, height: 768 });
+  const geometry = () => page.evaluate(() => {
+    const { terminal } = window.quellivax;
+    const shown = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    return {
+      cells: `${terminal.cols}x${terminal.rows}`,
+      rows: document.querySelectorAll('#screen .xterm-rows > div').length,
+      fontSize: terminal.options.fontSize,
+      right: shown.right,
+      bottom: shown.bottom,
+      width: window.innerWidth,
+      height: window.innerHeight,
+    };
+  });
+  const sizes = {};
+  for (const [width, height] of [[1024, 768], [480, 320], [1600, 1000], [300, 900]]) {
+    await page.setViewport({ width, height });
+    await page.waitForFunction((w) => window.innerWidth === w, {}, width);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const seen = await geometry();
+    assert.equal(seen.cells, '80x25');
+    assert.equal(seen.rows, 25);
+    assert.ok(seen.right <= seen.width && seen.bottom <= seen.height, JSON.stringify(seen));
+    sizes[`${width}x${height}`] = seen.fontSize;
+  }
+  assert.ok(sizes['480x320'] < sizes['1024x768'] && sizes['1024x768'] < sizes['1600x1000'], JSON.stringify(sizes));
+  assert.ok(sizes['300x900'] < sizes['480x320'], JSON.stringify(sizes));
+  // The game goes on at the new size.
+  await answer(page, '5');
+  await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// After bad input the game still takes an answer: Esc clears the line, and
+// the speed it asks for leads to the next question.
+async function stillPlays(page) {
+  await page.keyboard.press('Escape');
+  await answer(page, '5');
+  await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?', { timeout: 30000 });
+}
+
+test('a 1 MB paste is taken without a hang', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(() => window.quellivax.terminal.paste('x'.repeat(1 << 20)));
+  // The key queue keeps the newest 511 keys; the line holds them.
+  await waitForScreen(page, /\? x{78}\nx{80}\n/, { timeout: 30000 });
+  await stillPlays(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('every byte, broken UTF-8 and unknown sequences are taken without harm', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(() => {
+    const { host, terminal } = window.quellivax;
+    const every = new Uint8Array(256).map((_, i) => i);
+    host.typedBytes(every);
+    for (let i = 0; i < 256; ++i) host.typedBytes(new Uint8Array([i]));
+    let text = '';
+    for (let i = 0; i < 256; ++i) text += String.fromCharCode(i);
+    terminal.paste(text);
+    const broken = [[0xc3], [0xe2, 0x82], [0xff, 0xfe, 0xfd], [0xc0, 0xaf], [0xed, 0xa0, 0x80], [0xf4, 0x90, 0x80, 0x80],
+      [0xe2, 0x28, 0xa1], [0x80, 0x80, 0x80]];
+    for (const bytes of broken) host.typedBytes(new Uint8Array(bytes));
+    const unknown = ['\x1b[999~', '\x1b[1;99Z', '\x1bO5', `\x1b[${'9'.repeat(1000)}m`, '\x1b]0;title\x07', '\x1b[[Z',
+      '\x1b[<0;1;1M', '\x1bP1$r\x1b\\', '\x1b[200~pasted\x1b[201~', '\x1b'.repeat(100)];
+    for (const sequence of unknown) terminal.input(sequence, true);
+  });
+  await stillPlays(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the page hidden, frozen and shown again goes on', async () => {
+  const { page, errors } = await openGame();
+  const cdp = await page.createCDPSession();
+  const visibility = () => page.evaluate(() => document.visibilityState);
+  await page.keyboard.type('5');
+  // Another tab in front hides the page; then the browser freezes it, as it
+  // freezes pages long in the background: its timers stop.
+  const other = await session.browser.newPage();
+  await other.bringToFront();
+  assert.equal(await visibility(), 'hidden');
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+  await page.bringToFront();
+  assert.equal(await visibility(), 'visible');
+  await other.close();
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, '? 5\nENTER S TO START OR Q TO QUIT.\n?');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The web stage: builds the page, its tests and the runtime, console and game
+# tests with Emscripten, runs those under Node and the page's tests in headless
+# Chromium, all through ctest. As root it installs what is missing.
+# Usage: tests/web/stage.sh [build-dir]   (default build-web)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+build="${1:-build-web}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+"$root/tests/web/ensure-deps.sh" test
+# Debian's Emscripten finds its Node modules (acorn) only on NODE_PATH.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+[ "$jobs" -gt 8 ] && jobs=8
+
+emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel -DQUELLIVAX_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 300
