@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "console/output/Output.h"
-#include "fuzz/FuzzInput.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "console/input/Keyboard.h"
-#include "fuzz/FuzzInput.h"
 #include "game/GameLoop.h"
 #include "game/GameState.h"
 #include "tests/support/MemoryConsole.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "console/input/Keyboard.h"
-#include "fuzz/FuzzInput.h"
 #include "platform/PcKeyboard.h"
 #include "platform/vt/KeyDecoder.h"
 #include "tests/support/MemoryConsole.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "fuzz/FuzzInput.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
 

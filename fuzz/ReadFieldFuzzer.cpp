@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "console/input/LineInput.h"
-#include "fuzz/FuzzInput.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "fuzz/FuzzInput.h"
+#include "FuzzInput.h"
 #include "game/GameState.h"
 
 namespace {

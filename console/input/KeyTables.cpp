@@ -1,6 +1,6 @@
 // The key translation tables as data: the extended codes of the PC BIOS
 // keyboard interface by scan code and modifier.
-#include "console/input/KeyTables.h"
+#include "KeyTables.h"
 
 namespace quellivax::console::input {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <limits>
 
-#include "console/input/KeyTables.h"
+#include "KeyTables.h"
 #include "runtime/Runtime.h"
 
 namespace quellivax::console::input {

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TerminalProcess.h"
 #include "platform/Native.h"
-#include "platform/terminal/TerminalProcess.h"
 #include "platform/vt/Cp437.h"
 #include "platform/vt/GridScreen.h"
 #include "platform/vt/KeyDecoder.h"

@@ -12,7 +12,7 @@
 //     the terminal back and the signal's default action, as a console process
 //     ends after its close request.
 //   SIGWINCH: noted; the next look at the screen reads the new size.
-#include "platform/terminal/TerminalProcess.h"
+#include "TerminalProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

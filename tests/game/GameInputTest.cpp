@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
+#include "GameScenario.h"
 #include "game/GameLoop.h"
-#include "tests/game/GameScenario.h"
 
 namespace quellivax::game::scenario {
 namespace {

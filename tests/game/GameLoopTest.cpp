@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
+#include "GameScenario.h"
 #include "game/GameState.h"
-#include "tests/game/GameScenario.h"
 
 namespace quellivax::game::scenario {
 namespace {

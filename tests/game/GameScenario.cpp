@@ -1,5 +1,5 @@
 // The scripted player and the screen recorder for whole-game tests.
-#include "tests/game/GameScenario.h"
+#include "GameScenario.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/output/OutputTesting.h"
+#include "OutputTesting.h"
 
 namespace quellivax::console::output {
 namespace {

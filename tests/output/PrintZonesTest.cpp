@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/output/OutputTesting.h"
+#include "OutputTesting.h"
 
 namespace quellivax::console::output {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "tests/output/OutputTesting.h"
+#include "OutputTesting.h"
 
 namespace quellivax::console::output {
 namespace {

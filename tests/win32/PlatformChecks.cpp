@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Checks.h"
+#include "RealConsole.h"
 #include "console/input/Keyboard.h"
 #include "platform/vt/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/win32/Checks.h"
-#include "tests/win32/RealConsole.h"
 
 namespace quellivax::testing::win32 {
 

@@ -1,6 +1,6 @@
 // The test child's own console, read and written with the console calls
 // directly, so that what the platform did can be seen from outside it.
-#include "tests/win32/RealConsole.h"
+#include "RealConsole.h"
 
 #include <windows.h>
 

@@ -6,14 +6,14 @@
 #include <random>
 #include <string>
 
+#include "Checks.h"
+#include "RealConsole.h"
 #include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
 #include "platform/vt/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/win32/Checks.h"
-#include "tests/win32/RealConsole.h"
 
 namespace quellivax::testing::win32 {
 

@@ -1,11 +1,11 @@
 // The shared console scenarios on the real Win32 console: the same keys typed
 // into its input, the same screens expected back from its buffer.
+#include "Checks.h"
+#include "RealConsole.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/scenarios/Scenarios.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/win32/Checks.h"
-#include "tests/win32/RealConsole.h"
 
 namespace quellivax::testing::win32 {
 

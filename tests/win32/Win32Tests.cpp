@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/win32/Checks.h"
+#include "Checks.h"
 
 namespace {
 
