@@ -249,11 +249,13 @@ void sleepUnlessKeyArrives(uint32_t ms) {
     const Stopwatch clock(console);
     const int writeIndex = queuedSoFar();
     console.sleep(ms, true);
-    if (keyQueuedSince(writeIndex)) return;
+    // Slept in full: the caller's next look finds whatever came.
+    int64_t leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
+    if (leftUs < 500 || keyQueuedSince(writeIndex)) return;
     // Woken by input that gave no key: the rest is slept out, to the nearest
     // millisecond, without waking again, so that a stream of such input costs
     // one look a slice; a key typed meanwhile is found at the next look.
-    const int64_t leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
+    leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
     if (leftUs >= 500) console.sleep(uint32_t((leftUs + 500) / 1000), false);
 }
 

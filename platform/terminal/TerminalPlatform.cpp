@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TerminalProcess.h"
@@ -249,7 +250,11 @@ public:
             if (left <= 0) return;
             if (watchInput) {
                 pollfd fd{options_.inputFd, POLLIN, 0};
-                if (::poll(&fd, 1, int((left + 999999) / 1000000)) > 0) return;
+                int ready = ::poll(&fd, 1, int((left + 999999) / 1000000));
+                if (ready > 0) return;
+                // This wait has looked at the keyboard up to its end: the
+                // look that follows it need not look again.
+                if (ready == 0) inputSeenEmpty_ = true;
             } else {
                 timespec rest{time_t(left / 1000000000), long(left % 1000000000)};
                 nanosleep(&rest, nullptr);
@@ -400,9 +405,11 @@ private:
     void readPending() {
         if (!inputTty_ || inputClosed_) return;
         pollfd fd{options_.inputFd, POLLIN, 0};
-        int ready;
-        do ready = ::poll(&fd, 1, 0);
-        while (ready < 0 && errno == EINTR);
+        int ready = 0;
+        if (!std::exchange(inputSeenEmpty_, false)) {
+            do ready = ::poll(&fd, 1, 0);
+            while (ready < 0 && errno == EINTR);
+        }
         if (ready > 0) {
             uint8_t bytes[InputChunk];
             ssize_t n;
@@ -446,6 +453,8 @@ private:
     int ownOutput_ = -1;
     int terminalFd_ = -1;  // where frames go: our own descriptor, or the process's
     bool inputClosed_ = false;
+    // A wait's poll ran to its end with nothing to read, just now.
+    bool inputSeenEmpty_ = false;
     bool haveMode_ = false;
     termios original_{};
     GridScreen screen_;
