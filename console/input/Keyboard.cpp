@@ -251,12 +251,13 @@ void sleepUnlessKeyArrives(uint32_t ms) {
     console.sleep(ms, true);
     // Slept in full: the caller's next look finds whatever came.
     int64_t leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
-    if (leftUs < 500 || keyQueuedSince(writeIndex)) return;
-    // Woken by input that gave no key: the rest is slept out, to the nearest
-    // millisecond, without waking again, so that a stream of such input costs
-    // one look a slice; a key typed meanwhile is found at the next look.
+    if (leftUs <= 0 || keyQueuedSince(writeIndex)) return;
+    // Woken by input that gave no key: the rest is slept out, without waking
+    // again, so that a stream of such input costs one look a slice; a key
+    // typed meanwhile is found at the next look. The rest is rounded up to
+    // whole milliseconds: a slice is never shorter than its length.
     leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
-    if (leftUs >= 500) console.sleep(uint32_t((leftUs + 500) / 1000), false);
+    if (leftUs > 0) console.sleep(uint32_t((leftUs + 999) / 1000), false);
 }
 
 void sleepMilliseconds(int32_t ms) {
