@@ -14,16 +14,7 @@ if [ "${1:-}" = test ]; then
   command -v chromium >/dev/null 2>&1 || missing+=(chromium)
   [ -f /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ] || missing+=(fonts-dejavu-core)
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-    echo "installing for the web build: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >/dev/null && apt-get install -y -qq "${missing[@]}" >/dev/null || exit 1
-  else
-    echo "the web build needs these packages: ${missing[*]} (e.g. sudo apt-get install ${missing[*]})" >&2
-    exit 1
-  fi
-fi
+tools/install-packages "the web build" "${missing[@]}" || exit 1
 # npm keeps a copy of the lock it installed from; a newer lock installs again.
 web=platform/web
 if [ ! -f "$web/node_modules/.package-lock.json" ] || [ "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]; then
