@@ -4,10 +4,7 @@
 . "$(dirname "$0")/../lib/game.sh"
 need_tmux
 start_game
-expect_screen "QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" \
-    "PLUVASK        MIXES DOUGH" "DAXIL          ROLLS DOUGH" "MORVE          CUTS COOKIES" \
-    "TULKI          PUTS COOKIES IN OVEN" "" "COOKIES PRODUCED:  0" "MINUTES LEFT:  60" \
-    "INPUT SPEED (1-5)" "?"
+expect_screen "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" "?"
 tm send-keys -t game a b c Left Left X
 wait_for "? aXbc"
 tm send-keys -t game Enter

@@ -6,14 +6,7 @@
 crlf() { printf '%s\r\n' "$@"; }
 
 # The first status screen, as bytes: CR LF line ends, blanks to the print zone.
-first_screen() {
-    crlf "QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" \
-        "PLUVASK        MIXES DOUGH" \
-        "DAXIL          ROLLS DOUGH" \
-        "MORVE          CUTS COOKIES" \
-        "TULKI          PUTS COOKIES IN OVEN" \
-        "" "COOKIES PRODUCED:  0" "MINUTES LEFT:  60"
-}
+first_screen() { crlf "${FIRST_SCREEN[@]}"; }
 
 nothing_made() { crlf "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes"; }
 

@@ -20,6 +20,11 @@ SOCKET=$WORK/tmux.socket
 SERVER_PID=
 SHELL_PID=
 
+# The first status screen's lines, as the game shows them at the start.
+FIRST_SCREEN=("QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" "PLUVASK        MIXES DOUGH"
+    "DAXIL          ROLLS DOUGH" "MORVE          CUTS COOKIES" "TULKI          PUTS COOKIES IN OVEN" ""
+    "COOKIES PRODUCED:  0" "MINUTES LEFT:  60")
+
 # running <pid>: the process is there and not merely a zombie waiting to be reaped.
 running() {
     local state

@@ -10,9 +10,7 @@ wine_run=$2
 . "$(dirname "$0")/../lib/game.sh" "$wine_run" "$exe"
 
 printf '1\r\nq\r\n\r\n' >"$WORK/answers"
-printf '%s\r\n' "QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" "PLUVASK        MIXES DOUGH" \
-    "DAXIL          ROLLS DOUGH" "MORVE          CUTS COOKIES" "TULKI          PUTS COOKIES IN OVEN" "" \
-    "COOKIES PRODUCED:  0" "MINUTES LEFT:  60" "INPUT SPEED (1-5)" \
+printf '%s\r\n' "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" \
     "ENTER S TO START OR Q TO QUIT." "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes" >"$WORK/expected"
 status=0
 timeout 60 "${GAME[@]}" <"$WORK/answers" >"$WORK/output" 2>/dev/null || status=$?

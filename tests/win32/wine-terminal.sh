@@ -10,18 +10,7 @@ wine_run=$2
 . "$(dirname "$0")/../lib/game.sh" "$wine_run" "$exe"
 need_tmux
 
-first_screen="QUELLIVAX
-SYSTEM: STOPPED
-ROBOT STATUS
-PLUVASK        MIXES DOUGH
-DAXIL          ROLLS DOUGH
-MORVE          CUTS COOKIES
-TULKI          PUTS COOKIES IN OVEN
-
-COOKIES PRODUCED:  0
-MINUTES LEFT:  60
-INPUT SPEED (1-5)
-?"
+first_screen=$(printf '%s\n' "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" "?")
 
 # The first screen, then an answer edited with Left before Enter: "x", Left,
 # "2" makes "2x", a speed of 2.
