@@ -81,8 +81,11 @@ class Stopwatch {
 public:
     explicit Stopwatch(platform::Platform& console) : console_(console) {
         hasCounter_ = console_.performanceFrequency(frequency_) && frequency_ > 0;
-        startCount_ = hasCounter_ ? console_.performanceCounter() : 0;
-        startTick_ = console_.tickCount();
+        if (hasCounter_) {
+            startCount_ = console_.performanceCounter();
+        } else {
+            startTick_ = console_.tickCount();
+        }
     }
     int64_t elapsedUs() const {
         if (!hasCounter_) return int64_t(uint32_t(console_.tickCount() - startTick_)) * 1000;
