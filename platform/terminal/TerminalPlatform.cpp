@@ -20,12 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "TerminalProcess.h"
 #include "platform/Native.h"
@@ -40,11 +38,8 @@ namespace quellivax::platform::terminal {
 namespace {
 
 using vt::appendGlyphUtf8;
-using vt::feedKeyByte;
 using vt::GridScreen;
-using vt::KeyDecoder;
 using vt::renderGoodbye;
-using vt::settleKeyDecoder;
 using vt::TerminalView;
 
 // Larger terminals are drawn in their top-left part.
@@ -210,18 +205,8 @@ public:
     // Signals stay on in the terminal's mode, so Ctrl+C is already handled.
     void enableProcessedInput() override {}
 
-    bool peekInput(InputEvent& event) override {
-        if (!nextEvent()) return false;
-        event = events_.front();
-        return true;
-    }
-
-    bool readInput(InputEvent& event) override {
-        if (!nextEvent()) return false;
-        event = events_.front();
-        events_.pop_front();
-        return true;
-    }
+    bool peekInput(InputEvent& event) override { return nextEvent() && input_.peek(event); }
+    bool readInput(InputEvent& event) override { return nextEvent() && input_.take(event); }
 
     void setControlHandler(ControlHandler handler, bool install) override {
         if (install) {
@@ -244,7 +229,7 @@ public:
         flush();
         int64_t deadline = monotonicNs() + int64_t(ms) * 1000000;
         bool watchInput = wakeOnInput && inputTty_ && !inputClosed_;
-        if (watchInput && !events_.empty()) return;
+        if (watchInput && !input_.empty()) return;
         while (true) {
             int64_t left = deadline - monotonicNs();
             if (left <= 0) return;
@@ -421,22 +406,15 @@ private:
                 inputClosed_ = true;
                 if (options_.processWide) requestClose();
             } else {
-                int64_t now = nowMs();
-                for (ssize_t i = 0; i < n; ++i) feedKeyByte(decoder_, bytes[i], now, keys_);
+                input_.feed(bytes, size_t(n), nowMs());
             }
         }
-        settleKeyDecoder(decoder_, nowMs(), keys_);
-        for (const KeyEvent& key : keys_) {
-            InputEvent event;
-            event.key = key;
-            events_.push_back(event);
-        }
-        keys_.clear();
+        input_.settle(nowMs());
     }
 
     bool nextEvent() {
-        if (events_.empty()) readPending();
-        if (!events_.empty()) return true;
+        if (input_.empty()) readPending();
+        if (!input_.empty()) return true;
         // Nothing pending: the program is about to wait.
         flush();
         return false;
@@ -461,9 +439,7 @@ private:
     TerminalView view_;
     std::string frame_;
     bool bell_ = false;
-    KeyDecoder decoder_;
-    std::vector<KeyEvent> keys_;
-    std::deque<InputEvent> events_;
+    vt::KeyEventQueue input_;
     uint8_t stdinBuffer_[4096]{};
     size_t stdinNext_ = 0;
     size_t stdinEnd_ = 0;

@@ -8,9 +8,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
-#include <vector>
 
 #include "platform/Native.h"
 #include "platform/vt/Cp437.h"
@@ -68,10 +66,7 @@ namespace quellivax::platform::web {
 namespace {
 
 using vt::appendGlyphUtf8;
-using vt::feedKeyByte;
 using vt::GridScreen;
-using vt::KeyDecoder;
-using vt::settleKeyDecoder;
 using vt::TerminalView;
 
 // The terminal's input is taken in pieces of this size, so that a huge paste
@@ -141,18 +136,8 @@ public:
     // Ctrl+C is a key like any other in a page: there is no process to interrupt.
     void enableProcessedInput() override {}
 
-    bool peekInput(InputEvent& event) override {
-        if (!nextEvent()) return false;
-        event = events_.front();
-        return true;
-    }
-
-    bool readInput(InputEvent& event) override {
-        if (!nextEvent()) return false;
-        event = events_.front();
-        events_.pop_front();
-        return true;
-    }
+    bool peekInput(InputEvent& event) override { return nextEvent() && input_.peek(event); }
+    bool readInput(InputEvent& event) override { return nextEvent() && input_.take(event); }
 
     void setControlHandler(ControlHandler handler, bool install) override {
         if (install) {
@@ -174,7 +159,7 @@ public:
 
     void sleep(uint32_t ms, bool wakeOnInput) override {
         flush();
-        if (wakeOnInput && (!events_.empty() || quellivax_input_pending() != 0)) return;
+        if (wakeOnInput && (!input_.empty() || quellivax_input_pending() != 0)) return;
         if (ms == 0) return;
         quellivax_sleep(double(ms), wakeOnInput ? 1 : 0);
     }
@@ -204,28 +189,22 @@ private:
     // keys or there is no more.
     void readPending() {
         uint8_t bytes[InputPiece];
-        while (keys_.empty()) {
+        while (input_.empty()) {
             double arrivedMs = 0;
             int chunkEnded = 0;
             int count = quellivax_take_input(bytes, InputPiece, &arrivedMs, &chunkEnded);
             if (count == 0) break;
-            for (int i = 0; i < count; ++i) feedKeyByte(decoder_, bytes[i], int64_t(arrivedMs), keys_);
+            input_.feed(bytes, size_t(count), int64_t(arrivedMs));
             // The terminal types each key's bytes at once, so what arrived
             // together never waits for more: a lone ESC is the Esc key now.
-            if (chunkEnded != 0) settleKeyDecoder(decoder_, int64_t(arrivedMs) + vt::EscapeTimeoutMs, keys_);
+            if (chunkEnded != 0) input_.settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
         }
-        settleKeyDecoder(decoder_, nowMs(), keys_);
-        for (const KeyEvent& key : keys_) {
-            InputEvent event;
-            event.key = key;
-            events_.push_back(event);
-        }
-        keys_.clear();
+        input_.settle(nowMs());
     }
 
     bool nextEvent() {
-        if (events_.empty()) readPending();
-        if (!events_.empty()) return true;
+        if (input_.empty()) readPending();
+        if (!input_.empty()) return true;
         // Nothing pending: the program is about to wait.
         flush();
         return false;
@@ -234,9 +213,7 @@ private:
     GridScreen screen_;
     TerminalView view_;
     std::string frame_;
-    KeyDecoder decoder_;
-    std::vector<KeyEvent> keys_;
-    std::deque<InputEvent> events_;
+    vt::KeyEventQueue input_;
 };
 
 }  // namespace
