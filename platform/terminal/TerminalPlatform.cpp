@@ -37,7 +37,6 @@ namespace quellivax::platform::terminal {
 
 namespace {
 
-using vt::appendGlyphUtf8;
 using vt::GridScreen;
 using vt::renderGoodbye;
 using vt::TerminalView;
@@ -81,9 +80,6 @@ int openOwnOutput(int fd) {
     }
     return own;
 }
-
-// The bytes that move the cursor or ring: they reach a terminal as they are.
-bool passesRaw(uint8_t byte) { return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a'; }
 
 class TerminalPlatform final : public Platform {
 public:
@@ -162,18 +158,10 @@ public:
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
         written = 0;
         if (outputTty_) {
-            // A terminal shows every byte as its glyph, so that nothing printed
-            // can be a control sequence; only the bytes that move the cursor or
-            // ring pass as they are. (The output layer writes here only to a
-            // terminal it cannot address: one it draws is a console.)
+            // Glyphs, never control sequences. (The output layer writes here
+            // only to a terminal it cannot address: one it draws is a console.)
             std::string text;
-            for (size_t i = 0; i < count; ++i) {
-                if (passesRaw(bytes[i])) {
-                    text += char(bytes[i]);
-                } else {
-                    appendGlyphUtf8(text, bytes[i]);
-                }
-            }
+            vt::appendTerminalText(text, bytes, count);
             if (driven_) {
                 flush();
                 view_.valid = false;

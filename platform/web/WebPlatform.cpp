@@ -65,7 +65,6 @@ namespace quellivax::platform::web {
 
 namespace {
 
-using vt::appendGlyphUtf8;
 using vt::GridScreen;
 using vt::TerminalView;
 
@@ -114,13 +113,7 @@ public:
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
         flush();
         std::string text;
-        for (size_t i = 0; i < count; ++i) {
-            if (bytes[i] == '\r' || bytes[i] == '\n') {
-                text += char(bytes[i]);
-            } else {
-                appendGlyphUtf8(text, bytes[i]);
-            }
-        }
+        vt::appendTerminalText(text, bytes, count);
         quellivax_write(text.data(), int(text.size()));
         view_.valid = false;
         written = count;
