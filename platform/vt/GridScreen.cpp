@@ -7,6 +7,8 @@ namespace quellivax::platform::vt {
 
 namespace {
 
+bool isDefaultBlank(uint16_t attribute) { return (attribute & 0xFF) == DefaultAttribute; }
+
 // Copies the cells the two grids share, at their places.
 void copyCommon(const Grid& from, Grid& to) {
     int width = std::min(from.width, to.width);
@@ -49,8 +51,18 @@ void GridScreen::fillRow(Coord start, int length, uint16_t attribute) {
     int from = std::max<int>(start.x, 0);
     int to = std::min<int>(start.x + length, grid_.width);
     if (from >= to) return;
-    std::fill(&cellAt(grid_, from, start.y), &cellAt(grid_, from, start.y) + (to - from), Cell{' ', attribute});
-    markRowsChanged(grid_, start.y, start.y);
+    Cell* row = &cellAt(grid_, 0, start.y);
+    const int end = contentBound(grid_, start.y);
+    if (!isDefaultBlank(attribute)) {
+        std::fill(row + from, row + to, Cell{' ', attribute});
+        markRowChanged(grid_, start.y, std::max(end, to));
+        return;
+    }
+    // Past the row's content the cells are default blanks already: a clear
+    // of a large screen costs what its content does.
+    if (from >= end) return;
+    std::fill(row + from, row + std::min(to, end), Cell{' ', attribute});
+    markRowChanged(grid_, start.y, to >= end ? from : end);
 }
 
 void GridScreen::writeRow(Coord start, const Cell* cells, int count) {
@@ -59,7 +71,7 @@ void GridScreen::writeRow(Coord start, const Cell* cells, int count) {
     int to = std::min<int>(start.x + count, grid_.width);
     if (from >= to) return;
     std::copy(cells + (from - start.x), cells + (to - start.x), &cellAt(grid_, from, start.y));
-    markRowsChanged(grid_, start.y, start.y);
+    markRowChanged(grid_, start.y, std::max(contentBound(grid_, start.y), to));
 }
 
 void GridScreen::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
@@ -68,19 +80,29 @@ void GridScreen::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAt
     if (left > right || top > bottom) return;
     int shift = destinationTop - source.top;
     int width = right - left + 1;
+    // Whole rows take their content's end along; a part of a row leaves it
+    // ending at most past the part.
+    const bool wholeRows = left == 0 && right == grid_.width - 1;
+    auto endAfter = [&](int y, int movedEnd) {
+        return wholeRows ? movedEnd : std::max(contentBound(grid_, y), right + 1);
+    };
     std::vector<Cell> moved;
+    std::vector<int> movedEnds;
     moved.reserve(size_t(width) * size_t(bottom - top + 1));
+    const int fillEnd = isDefaultBlank(fillAttribute) ? 0 : grid_.width;
     for (int y = top; y <= bottom; ++y) {
         Cell* row = &cellAt(grid_, left, y);
         moved.insert(moved.end(), row, row + width);
+        movedEnds.push_back(contentBound(grid_, y));
         std::fill(row, row + width, Cell{' ', fillAttribute});
+        markRowChanged(grid_, y, endAfter(y, fillEnd));
     }
     for (int y = top; y <= bottom; ++y) {
         int to = y + shift;
         if (to < 0 || to >= grid_.height) continue;
         std::copy_n(moved.begin() + ptrdiff_t(y - top) * width, width, &cellAt(grid_, left, to));
+        markRowChanged(grid_, to, endAfter(to, movedEnds[size_t(y - top)]));
     }
-    markRowsChanged(grid_, std::min(top, top + shift), std::max(bottom, bottom + shift));
 }
 
 void GridScreen::setCursorPosition(Coord position) {

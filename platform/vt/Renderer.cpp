@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <climits>
 #include <optional>
 #include <string_view>
@@ -77,22 +78,25 @@ constexpr uint16_t UnknownRendition = 0xFFFF;
 // The bytes of `sequence` with its parameters in decimal.
 std::string bytesOf(const EscapeSequence& sequence, int first = 0, int second = 0) {
     const int parameters[2] = {first, second};
-    size_t next = 0;
+    std::string_view form = sequence.bytes;
     std::string bytes;
-    for (const char* c = sequence.bytes; *c != '\0'; ++c) {
-        if (c[0] == '%' && c[1] == 'd') {
-            bytes += std::to_string(next < 2 ? parameters[next++] : 0);
-            ++c;
-        } else {
-            bytes += *c;
-        }
+    for (int parameter : parameters) {
+        const size_t at = form.find("%d");
+        if (at == std::string_view::npos) break;
+        bytes.append(form.substr(0, at));
+        char digits[12];
+        bytes.append(digits, std::to_chars(digits, digits + sizeof digits, parameter).ptr);
+        form.remove_prefix(at + 2);
     }
+    bytes.append(form);
     return bytes;
 }
 
 std::string repeated(const EscapeSequence& sequence, int count) {
+    const std::string_view one = sequence.bytes;
     std::string bytes;
-    for (int i = 0; i < count; ++i) bytes += sequence.bytes;
+    bytes.reserve(one.size() * size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) bytes.append(one);
     return bytes;
 }
 
@@ -103,13 +107,6 @@ uint16_t looks(const Cell& cell) {
 }
 bool same(const Cell& a, const Cell& b) { return looks(a) == looks(b); }
 bool isBlank(const Cell& cell) { return looks(cell) == looks(BlankCell); }
-
-// The columns up to which a row holds something other than default blanks.
-int contentEnd(const Cell* row, int width) {
-    int end = width;
-    while (end > 0 && isBlank(row[end - 1])) --end;
-    return end;
-}
 
 // What the terminal's cursor and rendition are once the bytes so far have
 // reached it. Writing the last column leaves the cursor on that row (all
@@ -314,99 +311,119 @@ struct RowWork {
     std::vector<Run> runs;
 };
 
-// The cell the row shows at x once the shift is done.
-const Cell& afterShift(const Cell* have, const RowWork& work, int x, int width) {
-    if (work.shift == RowWork::Shift::None || x < work.shiftAt) return have[x];
-    if (work.shift == RowWork::Shift::Delete) return x + work.shiftBy < width ? have[x + work.shiftBy] : BlankCell;
-    return x < work.shiftAt + work.shiftBy ? BlankCell : have[x - work.shiftBy];
-}
+// A row as it should be (`want`) and as the terminal shows it (`have`), each
+// nothing but default blanks from the end of its content on: the cells past
+// both ends are never looked at.
+struct RowPair {
+    const Cell* want;
+    const Cell* have;
+    int width;
+    int wantEnd;
+    int haveEnd;
+
+    const Cell& shown(int x) const { return x < haveEnd ? have[x] : BlankCell; }
+    // What the row shows at x once the work's shift is done.
+    const Cell& afterShift(const RowWork& work, int x) const {
+        if (work.shift == RowWork::Shift::None || x < work.shiftAt) return shown(x);
+        if (work.shift == RowWork::Shift::Delete) return shown(x + work.shiftBy);
+        return x < work.shiftAt + work.shiftBy ? BlankCell : shown(x - work.shiftBy);
+    }
+    bool changed(const RowWork& work, int x) const { return !same(want[x], afterShift(work, x)); }
+    // Past this column the work leaves nothing to change.
+    int extent(const RowWork& work) const {
+        int shownEnd = work.shift == RowWork::Shift::Insert ? haveEnd + work.shiftBy : haveEnd;
+        return std::min(std::max(wantEnd, shownEnd), width);
+    }
+};
 
 // The runs of changed cells before `limit`; the cursor's way from one run
 // to the next decides whether the cells between are written again.
-void planRuns(RowWork& work, const Cell* want, const Cell* have, int width, int limit) {
+void planRuns(RowWork& work, const RowPair& row, int limit) {
     work.runs.clear();
-    auto changed = [&](int x) { return !same(want[x], afterShift(have, work, x, width)); };
+    limit = std::min(limit, row.extent(work));
     for (int x = 0; x < limit;) {
-        if (!changed(x)) {
+        if (!row.changed(work, x)) {
             ++x;
             continue;
         }
         int end = x + 1;
-        while (end < limit && changed(end)) ++end;
+        while (end < limit && row.changed(work, end)) ++end;
         work.runs.push_back({x, end});
         x = end;
     }
 }
 
 // The first changed cell at or after `from`, or -1.
-int firstChange(const Cell* want, const Cell* have, const RowWork& work, int width, int from) {
-    for (int x = from; x < width; ++x)
-        if (!same(want[x], afterShift(have, work, x, width))) return x;
+int firstChange(const RowWork& work, const RowPair& row, int from) {
+    for (int x = from; x < row.extent(work); ++x)
+        if (row.changed(work, x)) return x;
     return -1;
 }
 
 // Adds `work` as it is and, where the row's blank end holds changes, with an
 // erase to the end of the line instead of writing them.
-void addWithErase(std::vector<RowWork>& plans, RowWork work, const Cell* want, const Cell* have, int width, int tail) {
+void addWithErase(std::vector<RowWork>& plans, RowWork work, const RowPair& row) {
     work.erase = RowWork::Erase::None;
-    planRuns(work, want, have, width, width);
+    planRuns(work, row, row.width);
     plans.push_back(work);
-    int at = firstChange(want, have, work, width, tail);
+    int at = firstChange(work, row, row.wantEnd);
     if (at < 0) return;
     work.erase = RowWork::Erase::Line;
     work.eraseAt = at;
-    planRuns(work, want, have, width, at);
+    planRuns(work, row, at);
     plans.push_back(std::move(work));
 }
 
-// The ways to bring a changed row from `have` to `want`: changed runs, with
-// and without an erase of the tail, and after a delete or insert of a few
-// cells where the row's content moved from the first change on.
-void changedRowPlans(std::vector<RowWork>& plans, const Cell* want, const Cell* have, int width, int tail) {
+// The ways to bring a changed row up to date: changed runs, with and without
+// an erase of the tail, and after a delete or insert of a few cells where the
+// row's content moved from the first change on.
+void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
+    const Cell* want = row.want;
     int first = 0;
-    while (first < width && same(want[first], have[first])) ++first;
-    addWithErase(plans, RowWork{}, want, have, width, tail);
+    while (same(want[first], row.shown(first))) ++first;
+    addWithErase(plans, RowWork{}, row);
     // The content moved left by k: what the row wants at `first` stands k cells
     // further right (two cells must agree, so that a lone blank is no reason).
-    auto agrees = [&](const Cell* moved, const Cell* stays, int k) {
-        return same(moved[first + k], stays[first]) &&
-               (first + k + 1 >= width || same(moved[first + k + 1], stays[first + 1]));
+    auto agrees = [&](auto moved, auto stays, int k) {
+        return same(moved(first + k), stays(first)) &&
+               (first + k + 1 >= row.width || same(moved(first + k + 1), stays(first + 1)));
     };
-    const int limit = std::min(MaxShift, width - 1 - first);
+    auto wanted = [&](int x) -> const Cell& { return want[x]; };
+    auto shown = [&](int x) -> const Cell& { return row.shown(x); };
+    const int limit = std::min(MaxShift, row.width - 1 - first);
     for (int k = 1, found = 0; k <= limit && found < MaxShiftCandidates; ++k) {
-        if (!agrees(have, want, k)) continue;
+        if (!agrees(shown, wanted, k)) continue;
         RowWork work;
         work.shift = RowWork::Shift::Delete;
         work.shiftAt = first;
         work.shiftBy = k;
         // Deleting anywhere in a stretch that repeats itself k cells on gives the same row.
         work.shiftFrom = first;
-        while (work.shiftFrom > 0 && same(have[work.shiftFrom - 1], have[work.shiftFrom - 1 + k])) --work.shiftFrom;
-        addWithErase(plans, std::move(work), want, have, width, tail);
+        while (work.shiftFrom > 0 && same(shown(work.shiftFrom - 1), shown(work.shiftFrom - 1 + k))) --work.shiftFrom;
+        addWithErase(plans, std::move(work), row);
         ++found;
     }
     // The content moved right by k: what the row shows at `first` is wanted k cells on.
     for (int k = 1, found = 0; k <= limit && found < MaxShiftCandidates; ++k) {
-        if (!agrees(want, have, k)) continue;
+        if (!agrees(wanted, shown, k)) continue;
         RowWork work;
         work.shift = RowWork::Shift::Insert;
         work.shiftFrom = work.shiftAt = first;
         work.shiftBy = k;
-        addWithErase(plans, std::move(work), want, have, width, tail);
+        addWithErase(plans, std::move(work), row);
         ++found;
     }
 }
 
 // The row written up to its first change in the blank end, then an erase to
 // the end of the screen there; none where the row is full to the last column.
-// `have` is `want` for a row that shows what it should.
-bool eraseBelowPlan(RowWork& work, const Cell* want, const Cell* have, int width, int tail) {
-    int at = have == want ? -1 : firstChange(want, have, work, width, tail);
-    if (at < 0) at = tail;
-    if (at >= width) return false;
+bool eraseBelowPlan(RowWork& work, const RowPair& row, bool equal) {
+    int at = equal ? -1 : firstChange(work, row, row.wantEnd);
+    if (at < 0) at = row.wantEnd;
+    if (at >= row.width) return false;
     work.erase = RowWork::Erase::Below;
     work.eraseAt = at;
-    if (have != want) planRuns(work, want, have, width, at);
+    if (!equal) planRuns(work, row, at);
     return true;
 }
 
@@ -479,32 +496,36 @@ struct RowStep {
     std::string bytes;
 };
 
-// The bytes that bring the rows `first` to `last` of the terminal from
-// `view` to `target` and the cursor to (cursorRow, cursorCol), from `pen`.
-Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view, const Pen& pen, int first, int last,
-                 bool mayEraseBelow, int cursorRow, int cursorCol) {
+// The bytes that bring the rows `first` on of the terminal from `view` to
+// `target` (`wantEnds` says where each of them ends), then the cursor to
+// (cursorRow, cursorCol), starting from `pen`.
+Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view, const std::vector<int>& wantEnds,
+                 int first, const Pen& pen, bool mayEraseBelow, int cursorRow, int cursorCol) {
     const int width = target.width;
-    const size_t rows = size_t(std::max(last - first + 1, 0));
-    const std::vector<Cell> blankRow(size_t(width), BlankCell);
+    const size_t rows = wantEnds.size();
     std::vector<std::array<RowStep, 2>> steps(rows);
     Path paths[2];
     paths[Shown] = {true, 0, pen};
     for (size_t i = 0; i < rows; ++i) {
         const int y = first + int(i);
         const Cell* want = &target.cells[size_t(y) * size_t(width)];
-        const Cell* have = &view.shown.cells[size_t(y) * size_t(width)];
-        const int tail = contentEnd(want, width);
-        const bool equal = std::equal(want, want + width, have, same);
+        const RowPair row{want, &view.shown.cells[size_t(y) * size_t(width)], width, wantEnds[i],
+                          contentBound(view.shown, y)};
+        bool equal = true;
+        for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
         std::vector<RowWork> plans;
-        if (!equal) changedRowPlans(plans, want, have, width, tail);
+        if (!equal) changedRowPlans(plans, row);
         std::optional<RowWork> below, fromBlank;
         if (mayEraseBelow) {
             RowWork work;
-            if (eraseBelowPlan(work, want, equal ? want : have, width, tail)) below = std::move(work);
+            if (eraseBelowPlan(work, row, equal)) below = std::move(work);
         }
         if (paths[Erased].reached) {
+            // After the erase the row shows nothing.
+            RowPair blank = row;
+            blank.haveEnd = 0;
             fromBlank.emplace();
-            if (tail > 0) planRuns(*fromBlank, want, blankRow.data(), width, tail);
+            planRuns(*fromBlank, blank, row.wantEnd);
         }
 
         Path next[2];
@@ -550,6 +571,20 @@ Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view,
     return frame;
 }
 
+// After a frame has set the content ends of rows `first` to `last`: the
+// last used row is below them as before, or among them, or above them.
+void updateLastUsedRow(TerminalView& view, int first, int last) {
+    const std::vector<int>& ends = view.shown.contentEnds;
+    if (view.lastUsedRow > last) return;
+    int y = last;
+    while (y >= first && ends[size_t(y)] == 0) --y;
+    if (y < first) {
+        y = std::min(view.lastUsedRow, first - 1);
+        while (y >= 0 && ends[size_t(y)] == 0) --y;
+    }
+    view.lastUsedRow = y;
+}
+
 }  // namespace
 
 std::span<const EscapeSequence> escapeSequences() { return everySequence; }
@@ -569,26 +604,36 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
         defaultRendition(frame);
         frame.bytes += bytesOf(Home) + bytesOf(Ed);
         resizeGrid(view.shown, width, height);
-        view.blankRows.assign(size_t(height), 1);
+        view.shown.contentEnds.assign(size_t(height), 0);
+        view.lastUsedRow = -1;
         first = 0;
         last = height - 1;
     }
-    if (view.blankRows.size() != size_t(height)) view.blankRows.assign(size_t(height), 0);
 
     if (width > 0 && height > 0) {
-        // An erase to the end of the screen must not wipe rows outside the span.
-        bool mayEraseBelow = true;
-        for (int y = std::max(last + 1, 0); y < height && mayEraseBelow; ++y)
-            mayEraseBelow = view.blankRows[size_t(y)] != 0;
+        // Where the target's rows of the span end: before the bound the grid
+        // keeps for each.
+        std::vector<int> wantEnds;
+        for (int y = first; y <= last; ++y) {
+            const Cell* row = &target.cells[size_t(y) * size_t(width)];
+            int end = std::min(contentBound(target, y), width);
+            while (end > 0 && isBlank(row[end - 1])) --end;
+            wantEnds.push_back(end);
+        }
+        // An erase to the end of the screen must not wipe rows below the span.
+        const bool mayEraseBelow = view.lastUsedRow <= last;
         const int cursorRow = std::clamp<int>(target.cursor.y, 0, height - 1);
         const int cursorCol = std::clamp<int>(target.cursor.x, 0, width - 1);
-        append(frame, planFrame(line, target, view, frame.pen, first, last, mayEraseBelow, cursorRow, cursorCol));
+        append(frame, planFrame(line, target, view, wantEnds, first, frame.pen, mayEraseBelow, cursorRow, cursorCol));
         // The terminal shows the span as the target has it now.
         for (int y = first; y <= last; ++y) {
+            const size_t i = size_t(y - first);
             const auto row = target.cells.begin() + ptrdiff_t(y) * width;
-            std::copy(row, row + width, view.shown.cells.begin() + ptrdiff_t(y) * width);
-            view.blankRows[size_t(y)] = contentEnd(&*row, width) == 0;
+            std::copy(row, row + std::max(wantEnds[i], contentBound(view.shown, y)),
+                      view.shown.cells.begin() + ptrdiff_t(y) * width);
+            view.shown.contentEnds[size_t(y)] = wantEnds[i];
         }
+        updateLastUsedRow(view, first, last);
         view.shown.cursor = {int16_t(cursorCol), int16_t(cursorRow)};
     }
     if (!known || view.shown.cursorVisible != target.cursorVisible)
@@ -599,19 +644,16 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     out += frame.bytes;
 }
 
-void renderGoodbye(const Grid& shown, std::string& out) {
+void renderGoodbye(const TerminalView& view, std::string& out) {
     Stroke goodbye{"", {0, 0, true, UnknownRendition}};
     defaultRendition(goodbye);
     goodbye.bytes += bytesOf(ShowCursor);
-    int lastUsed = shown.height - 1;
-    while (lastUsed >= 0 && std::all_of(shown.cells.begin() + lastUsed * shown.width,
-                                        shown.cells.begin() + (lastUsed + 1) * shown.width, isBlank))
-        --lastUsed;
-    if (lastUsed + 1 < shown.height) {
-        goodbye.bytes += bytesOf(Cup, lastUsed + 2, 1);
+    const int height = view.shown.height;
+    if (view.lastUsedRow + 1 < height) {
+        goodbye.bytes += bytesOf(Cup, view.lastUsedRow + 2, 1);
     } else {
         // The last row is in use: a new line scrolls the screen up by one.
-        goodbye.bytes += bytesOf(Cup, shown.height, 1) + bytesOf(Cr) + bytesOf(Lf);
+        goodbye.bytes += bytesOf(Cup, height, 1) + bytesOf(Cr) + bytesOf(Lf);
     }
     out += goodbye.bytes;
 }

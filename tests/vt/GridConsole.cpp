@@ -23,10 +23,9 @@ void GridConsole::resizeTerminal(int columns, int rows) {
     terminal_.feed("left over\r\nfrom before");
 }
 
-void GridConsole::finish() {
-    sendFrame(false);
+void GridConsole::sayGoodbye() {
     std::string goodbye;
-    renderGoodbye(view_.shown, goodbye);
+    renderGoodbye(view_, goodbye);
     terminal_.feed(goodbye);
     frames_.push_back(goodbye);
 }

@@ -23,8 +23,10 @@ public:
     // The terminal takes another size: what it shows is unknown until the next
     // frame draws it whole, as after a real resize.
     void resizeTerminal(int columns, int rows);
-    // The frame the terminal's exit sends, then the goodbye.
-    void finish();
+    // The frame the terminal's exit sends; then the goodbye, which leaves the
+    // terminal to the shell.
+    void sendLastFrame() { sendFrame(false); }
+    void sayGoodbye();
 
     GridScreen& screen() { return screen_; }
     const TerminalView& view() const { return view_; }

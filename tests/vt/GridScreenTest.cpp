@@ -93,10 +93,11 @@ TEST(GridScreen, AFrameWithNothingChangedLooksAtNoCell) {
     out.clear();
     screen.renderFrame(view, out);
     EXPECT_EQ(out, "");
-    // A change on one row: only that row is looked at.
+    // A change on one row: only that row is looked at, and only as far as
+    // its content and what the terminal showed there go.
     put(screen, 0, 5, "ROBOT STATUS");
     screen.renderFrame(view, out);
-    EXPECT_EQ(row(view.shown, 5), "ROBOT STATUS");
+    EXPECT_EQ(row(view.shown, 5), "ROBOT STATUS" + std::string(68, 'x'));
     EXPECT_EQ(row(view.shown, 6), std::string(80, 'x'));
 }
 

@@ -142,8 +142,9 @@ Part gameStream(int columns, int rows, bool lineFeedReturns) {
     try {
         game::runGame();
     } catch (const testing::ProgramExit&) {}
-    console.finish();
+    console.sendLastFrame();
     EXPECT_TRUE(shows(console.terminal(), console.screen().grid()));
+    console.sayGoodbye();
     EXPECT_EQ(player.repairs, 3) << "the stream should hold the repair banner three times";
     for (const std::string& frame : console.frames()) part.frameBytes.push_back(bytesOnTheLine(frame, lineFeedReturns));
     return part;

@@ -338,7 +338,7 @@ TEST(Renderer, GoodbyeLeavesTheCursorOnTheLineAfterTheLastUsedLine) {
             VtEmulator vt(10, 10, lineFeedReturns);
             frame(grid, view, vt);
             std::string bytes;
-            renderGoodbye(view.shown, bytes);
+            renderGoodbye(view, bytes);
             vt.feed(bytes);
             expectListedSequences(bytes);
             EXPECT_TRUE(vt.faults().empty());
