@@ -472,37 +472,6 @@ KeyIdentity keyIdentityOf(TerminalKey key) {
 
 bool keyDecoderWaiting(const KeyDecoder& decoder) { return decoder.state != State::Ground; }
 
-void KeyEventQueue::feed(const uint8_t* bytes, size_t count, int64_t nowMs) {
-    for (size_t i = 0; i < count; ++i) feedKeyByte(decoder_, bytes[i], nowMs, decoded_);
-    queueDecoded();
-}
-
-void KeyEventQueue::settle(int64_t nowMs) {
-    settleKeyDecoder(decoder_, nowMs, decoded_);
-    queueDecoded();
-}
-
-bool KeyEventQueue::peek(InputEvent& event) const {
-    if (events_.empty()) return false;
-    event = events_.front();
-    return true;
-}
-
-bool KeyEventQueue::take(InputEvent& event) {
-    if (!peek(event)) return false;
-    events_.pop_front();
-    return true;
-}
-
-void KeyEventQueue::queueDecoded() {
-    for (const KeyEvent& key : decoded_) {
-        InputEvent event;
-        event.key = key;
-        events_.push_back(event);
-    }
-    decoded_.clear();
-}
-
 void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (decoder.state == State::Ground || nowMs - decoder.startedAtMs < EscapeTimeoutMs) return;
     switch (decoder.state) {
