@@ -208,8 +208,8 @@ void drawCells(Stroke& stroke, const Cell* cells, int from, int to) {
 }
 
 // --- cursor moves: each returns the cheapest of its candidates. `cells` is
-// what the row shows, for writing cells again where that is the cheapest way
-// forward; null where it is not known.
+// what the row the cursor goes to shows once the frame is done, for writing
+// cells again where that is the cheapest way forward.
 
 Pen at(Pen pen, int row, int col) {
     pen.row = row;
@@ -223,7 +223,7 @@ Stroke forward(const Line& line, const Pen& pen, int col, const Cell* cells) {
     const int n = col - pen.col;
     Cheapest best(line);
     best.offer({n == 1 ? bytesOf(Cuf1) : bytesOf(Cuf, n), at(pen, pen.row, col)});
-    if (cells != nullptr && n <= LongestJump) {
+    if (n <= LongestJump) {
         Stroke again{"", pen};
         drawCells(again, cells, pen.col, col);
         best.offer(std::move(again));
@@ -266,6 +266,8 @@ Stroke vertical(const Line& line, const Pen& pen, int row) {
     return best.take();
 }
 
+// To (row, col): CUP straight there, new lines and along the row, or up or
+// down and then along; from an unknown column, CR or CHA first.
 Stroke moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cells) {
     if (pen.row == row && pen.colKnown && pen.col == col) return {"", pen};
     Cheapest best(line);
@@ -511,6 +513,7 @@ Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view,
         const Cell* want = &target.cells[size_t(y) * size_t(width)];
         const RowPair row{want, &view.shown.cells[size_t(y) * size_t(width)], width, wantEnds[i],
                           contentBound(view.shown, y)};
+        // Past the farther of the two ends both rows are blank.
         bool equal = true;
         for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
         std::vector<RowWork> plans;
