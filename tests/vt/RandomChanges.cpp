@@ -17,7 +17,11 @@ bool changeAtRandom(Grid& grid, std::mt19937& random, const RandomChanges& how) 
     bool resized = false;
     if (how.resizes && below(40) == 0) {
         Grid old = grid;
-        resizeGrid(grid, below(2 * how.width) + 1, below(2 * how.height) + 1);
+        // Drawn one after the other, so that every compiler makes the same
+        // frames: the height first.
+        const int height = below(2 * how.height) + 1;
+        const int width = below(2 * how.width) + 1;
+        resizeGrid(grid, width, height);
         for (int y = 0; y < std::min(old.height, grid.height); ++y)
             for (int x = 0; x < std::min(old.width, grid.width); ++x) cellAt(grid, x, y) = cellAt(old, x, y);
         resized = grid.width != old.width || grid.height != old.height;
