@@ -236,7 +236,7 @@ TEST(RendererCorpus, EveryFrameShowsTheGridInNoMoreBytesThanRecorded) {
     }
     const auto& recorded = recordedFrameBytes();
     uint64_t before = 0, after = 0;
-    std::printf("%-42s %7s %10s %10s\n", "part of the corpus", "frames", "recorded", "now");
+    std::printf("%-48s %7s %10s %10s\n", "part of the corpus", "frames", "recorded", "now");
     for (const Part& part : parts) {
         SCOPED_TRACE(part.name);
         auto found = recorded.find(part.name);
@@ -252,12 +252,12 @@ TEST(RendererCorpus, EveryFrameShowsTheGridInNoMoreBytesThanRecorded) {
         for (size_t i = 0; i < then.size(); ++i)
             if (part.frameBytes[i] > then[i] && ++dearer <= 3)
                 ADD_FAILURE() << "frame " << i << ": " << part.frameBytes[i] << " bytes, recorded " << then[i];
-        std::printf("%-42s %7zu %10llu %10llu\n", part.name.c_str(), then.size(), (unsigned long long)sum(then),
+        std::printf("%-48s %7zu %10llu %10llu\n", part.name.c_str(), then.size(), (unsigned long long)sum(then),
                     (unsigned long long)sum(part.frameBytes));
         before += sum(then);
         after += sum(part.frameBytes);
     }
-    std::printf("%-42s %7s %10llu %10llu\n", "total", "", (unsigned long long)before, (unsigned long long)after);
+    std::printf("%-48s %7s %10llu %10llu\n", "total", "", (unsigned long long)before, (unsigned long long)after);
 }
 
 }  // namespace
