@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "Steps.h"
 #include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
 #include "game/Repair.h"
 #include "game/StatusScreen.h"
 #include "runtime/Random.h"
-#include "runtime/Runtime.h"
 
 namespace quellivax::game {
 
@@ -89,37 +89,6 @@ void runFactory(GameState& state) {
 }
 
 }  // namespace
-
-std::string nonEmptyAnswer(GameState& state) {
-    std::string answer = inputLine();
-    while (answer.empty()) {
-        if (console::input::inputStreamEnded()) endGame(state);
-        answer = inputLine();
-    }
-    return answer;
-}
-
-void countPause(int steps) {
-    // Volatile, so that the compiler keeps the empty loop.
-    volatile float counter = 1;
-    while (counter <= float(steps)) counter = counter + 1;
-}
-
-void endGame(GameState& state) {
-    clearScreen();
-    printText("GAME OVER !", PrintEnd::NewLine);
-    printText("Your factory made", PrintEnd::Stay);
-    printNumber(state.cookies, PrintEnd::Stay);
-    printText(" cookies", PrintEnd::NewLine);
-    printText("in", PrintEnd::Stay);
-    printNumber(state.minutes, PrintEnd::Stay);
-    printText(" minutes", PrintEnd::NewLine);
-    if (state.cookies > 499) printText("You did it!", PrintEnd::NewLine);
-    if (state.minutes > 59) printText("you failed!", PrintEnd::NewLine);
-    // Whatever is typed, an empty line too, ends the game.
-    inputLine();
-    runtime::endProgram(0);
-}
 
 void runGame() {
     GameState& state = gameState();

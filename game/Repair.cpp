@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Steps.h"
 #include "console/output/Output.h"
-#include "game/GameLoop.h"
 #include "game/StatusScreen.h"
 #include "runtime/Random.h"
 

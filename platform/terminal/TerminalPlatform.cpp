@@ -29,7 +29,7 @@
 #include "platform/Native.h"
 #include "platform/vt/Cp437.h"
 #include "platform/vt/GridScreen.h"
-#include "platform/vt/KeyDecoder.h"
+#include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
 #include "platform/vt/UsKeyboard.h"
 
@@ -293,7 +293,7 @@ private:
             if (driven_) {
                 flush();
                 std::string bytes;
-                renderGoodbye(view_.shown, bytes);
+                renderGoodbye(view_, bytes);
                 writeToTerminal(bytes);
             }
             if (inputTty_ && haveMode_) tcsetattr(options_.inputFd, TCSANOW, &original_);
@@ -335,7 +335,7 @@ private:
         }
         if (options_.processWide) {
             std::string bytes;
-            renderGoodbye(view_.shown, bytes);
+            renderGoodbye(view_, bytes);
             noteGoodbye(bytes);
         }
     }

@@ -1,4 +1,4 @@
-// The cell grid and its changed rows.
+// The cell grid, its changed rows and where their content ends.
 #include "platform/vt/Grid.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@ void resizeGrid(Grid& grid, int width, int height) {
     grid.cursor = {};
     grid.changedFirst = 0;
     grid.changedLast = height - 1;
+    grid.contentEnds.assign(size_t(std::max(height, 0)), width);
 }
 
 Cell& cellAt(Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)]; }
@@ -22,13 +23,19 @@ void markRowsChanged(Grid& grid, int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, grid.height - 1);
     if (first > last) return;
+    for (int y = first; y <= last; ++y) markRowChanged(grid, y, grid.width);
+}
+
+void markRowChanged(Grid& grid, int y, int end) {
+    if (y < 0 || y >= grid.height) return;
+    if (grid.contentEnds.size() != size_t(grid.height)) grid.contentEnds.assign(size_t(grid.height), grid.width);
+    grid.contentEnds[size_t(y)] = std::clamp(end, 0, grid.width);
     if (!rowsChanged(grid)) {
-        grid.changedFirst = first;
-        grid.changedLast = last;
+        grid.changedFirst = grid.changedLast = y;
         return;
     }
-    grid.changedFirst = std::min(grid.changedFirst, first);
-    grid.changedLast = std::max(grid.changedLast, last);
+    grid.changedFirst = std::min(grid.changedFirst, y);
+    grid.changedLast = std::max(grid.changedLast, y);
 }
 
 bool rowsChanged(const Grid& grid) { return grid.changedFirst <= grid.changedLast; }
@@ -36,6 +43,10 @@ bool rowsChanged(const Grid& grid) { return grid.changedFirst <= grid.changedLas
 void clearRowsChanged(Grid& grid) {
     grid.changedFirst = 0;
     grid.changedLast = -1;
+}
+
+int contentBound(const Grid& grid, int y) {
+    return size_t(y) < grid.contentEnds.size() ? grid.contentEnds[size_t(y)] : grid.width;
 }
 
 }  // namespace quellivax::platform::vt

@@ -7,11 +7,22 @@ namespace quellivax::platform::vt {
 
 namespace {
 
-// Copies the cells the two grids share, at their places.
-void copyCommon(const Grid& from, Grid& to) {
-    int width = std::min(from.width, to.width);
-    for (int y = 0; y < std::min(from.height, to.height); ++y)
-        std::copy_n(&cellAt(from, 0, y), width, &cellAt(to, 0, y));
+bool isDefaultBlank(uint16_t attribute) { return (attribute & 0xFF) == DefaultAttribute; }
+
+// A grid of another size with the cells the two sizes share, at their
+// places, and the cursor kept inside it; every row changed.
+Grid resized(const Grid& from, int width, int height) {
+    Grid to;
+    resizeGrid(to, width, height);
+    for (int y = 0; y < height; ++y) {
+        const int end = y < from.height ? std::min(contentBound(from, y), width) : 0;
+        if (end > 0) std::copy_n(&cellAt(from, 0, y), end, &cellAt(to, 0, y));
+        to.contentEnds[size_t(y)] = end;
+    }
+    to.cursor = {int16_t(std::max(std::min<int>(from.cursor.x, width - 1), 0)),
+                 int16_t(std::max(std::min<int>(from.cursor.y, height - 1), 0))};
+    to.cursorVisible = from.cursorVisible;
+    return to;
 }
 
 }  // namespace
@@ -19,25 +30,23 @@ void copyCommon(const Grid& from, Grid& to) {
 void GridScreen::resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
-    int width = std::max(columns, MinCells);
-    int height = std::max(rows, MinCells);
-    if (width == grid_.width && height == grid_.height) return;
-    // What the grid shows now joins what larger sizes showed before.
-    if (grid_.width > kept_.width || grid_.height > kept_.height) {
-        Grid larger;
-        resizeGrid(larger, std::max(grid_.width, kept_.width), std::max(grid_.height, kept_.height));
-        copyCommon(kept_, larger);
-        kept_ = std::move(larger);
-    }
-    copyCommon(grid_, kept_);
-    bool visible = grid_.cursorVisible;
-    resizeGrid(grid_, width, height);
-    copyCommon(kept_, grid_);
-    grid_.cursorVisible = visible;
-    setCursorPosition(cursorSet_);
+    const int width = std::max({columns, MinCells, grid_.width});
+    const int height = std::max({rows, MinCells, grid_.height});
+    if (width != grid_.width || height != grid_.height) grid_ = resized(grid_, width, height);
+    fit();
 }
 
-void GridScreen::screenBufferInfo(ScreenBufferInfo& info) const {
+void GridScreen::fit() {
+    const int width = std::max(columns_, MinCells), height = std::max(rows_, MinCells);
+    if (width >= grid_.width && height >= grid_.height) return;
+    if (grid_.cursor.x >= width || grid_.cursor.y >= height) return;
+    for (int y = 0; y < grid_.height; ++y)
+        if (contentBound(grid_, y) > (y < height ? width : 0)) return;
+    grid_ = resized(grid_, width, height);
+}
+
+void GridScreen::screenBufferInfo(ScreenBufferInfo& info) {
+    fit();
     info.size = {int16_t(grid_.width), int16_t(grid_.height)};
     info.cursor = grid_.cursor;
     info.attribute = DefaultAttribute;
@@ -49,8 +58,18 @@ void GridScreen::fillRow(Coord start, int length, uint16_t attribute) {
     int from = std::max<int>(start.x, 0);
     int to = std::min<int>(start.x + length, grid_.width);
     if (from >= to) return;
-    std::fill(&cellAt(grid_, from, start.y), &cellAt(grid_, from, start.y) + (to - from), Cell{' ', attribute});
-    markRowsChanged(grid_, start.y, start.y);
+    Cell* row = &cellAt(grid_, 0, start.y);
+    const int end = contentBound(grid_, start.y);
+    if (!isDefaultBlank(attribute)) {
+        std::fill(row + from, row + to, Cell{' ', attribute});
+        markRowChanged(grid_, start.y, std::max(end, to));
+        return;
+    }
+    // Past the row's content the cells are default blanks already: a clear
+    // of a large screen costs what its content does.
+    if (from >= end) return;
+    std::fill(row + from, row + std::min(to, end), Cell{' ', attribute});
+    markRowChanged(grid_, start.y, to >= end ? from : end);
 }
 
 void GridScreen::writeRow(Coord start, const Cell* cells, int count) {
@@ -59,7 +78,7 @@ void GridScreen::writeRow(Coord start, const Cell* cells, int count) {
     int to = std::min<int>(start.x + count, grid_.width);
     if (from >= to) return;
     std::copy(cells + (from - start.x), cells + (to - start.x), &cellAt(grid_, from, start.y));
-    markRowsChanged(grid_, start.y, start.y);
+    markRowChanged(grid_, start.y, std::max(contentBound(grid_, start.y), to));
 }
 
 void GridScreen::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
@@ -68,23 +87,32 @@ void GridScreen::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAt
     if (left > right || top > bottom) return;
     int shift = destinationTop - source.top;
     int width = right - left + 1;
+    // Whole rows take their content's end along; a part of a row leaves it
+    // ending at most past the part.
+    const bool wholeRows = left == 0 && right == grid_.width - 1;
+    auto endAfter = [&](int y, int movedEnd) {
+        return wholeRows ? movedEnd : std::max(contentBound(grid_, y), right + 1);
+    };
     std::vector<Cell> moved;
+    std::vector<int> movedEnds;
     moved.reserve(size_t(width) * size_t(bottom - top + 1));
+    const int fillEnd = isDefaultBlank(fillAttribute) ? 0 : grid_.width;
     for (int y = top; y <= bottom; ++y) {
         Cell* row = &cellAt(grid_, left, y);
         moved.insert(moved.end(), row, row + width);
+        movedEnds.push_back(contentBound(grid_, y));
         std::fill(row, row + width, Cell{' ', fillAttribute});
+        markRowChanged(grid_, y, endAfter(y, fillEnd));
     }
     for (int y = top; y <= bottom; ++y) {
         int to = y + shift;
         if (to < 0 || to >= grid_.height) continue;
         std::copy_n(moved.begin() + ptrdiff_t(y - top) * width, width, &cellAt(grid_, left, to));
+        markRowChanged(grid_, to, endAfter(to, movedEnds[size_t(y - top)]));
     }
-    markRowsChanged(grid_, std::min(top, top + shift), std::max(bottom, bottom + shift));
 }
 
 void GridScreen::setCursorPosition(Coord position) {
-    cursorSet_ = position;
     grid_.cursor = {int16_t(std::clamp<int>(position.x, 0, grid_.width - 1)),
                     int16_t(std::clamp<int>(position.y, 0, grid_.height - 1))};
 }
@@ -98,20 +126,28 @@ bool GridScreen::shownBy(const TerminalView& view) const {
            view.shown.cursor.y == std::min<int>(grid_.cursor.y, height - 1);
 }
 
-Grid GridScreen::visiblePart() const {
-    Grid part;
-    resizeGrid(part, std::min(columns_, grid_.width), std::min(rows_, grid_.height));
-    copyCommon(grid_, part);
-    part.cursor = {int16_t(std::min<int>(grid_.cursor.x, part.width - 1)),
-                   int16_t(std::min<int>(grid_.cursor.y, part.height - 1))};
-    part.cursorVisible = grid_.cursorVisible;
-    return part;
+void GridScreen::updatePart() {
+    const int width = std::min(columns_, grid_.width), height = std::min(rows_, grid_.height);
+    if (part_.width != width || part_.height != height) {
+        part_ = resized(grid_, width, height);
+        return;
+    }
+    for (int y = std::max(grid_.changedFirst, 0); y <= std::min(grid_.changedLast, height - 1); ++y) {
+        const int end = std::min(contentBound(grid_, y), width);
+        std::copy_n(&cellAt(grid_, 0, y), std::max(end, contentBound(part_, y)), &cellAt(part_, 0, y));
+        markRowChanged(part_, y, end);
+    }
+    part_.cursor = {int16_t(std::min<int>(grid_.cursor.x, width - 1)),
+                    int16_t(std::min<int>(grid_.cursor.y, height - 1))};
+    part_.cursorVisible = grid_.cursorVisible;
 }
 
 void GridScreen::renderFrame(TerminalView& view, std::string& out) {
     if (shownBy(view)) return;
     if (columns_ < grid_.width || rows_ < grid_.height) {
-        vt::renderFrame(visiblePart(), view, out);
+        updatePart();
+        vt::renderFrame(part_, view, out);
+        clearRowsChanged(part_);
     } else {
         vt::renderFrame(grid_, view, out);
     }

@@ -1,7 +1,8 @@
 // The seam's output calls over a cell grid, for a platform that draws the grid
-// on a terminal-like screen: the grid has the screen's size (buffer and window
-// coincide), keeps what it showed beyond a smaller size for when the screen
-// grows back, and brings the screen up to date in frames.
+// on a terminal-like screen, and its frames. The grid is the console's buffer
+// and window at once: it grows with the screen, and takes a smaller screen's
+// size only once nothing would be lost; until then the screen shows its
+// top-left part, with the cursor inside.
 #pragma once
 
 #include <string>
@@ -19,15 +20,19 @@ public:
     // of a grid of this size instead.
     static constexpr int MinCells = 2;
 
-    // The screen's size in cells. Cells beyond a smaller size are kept and come
-    // back when the screen grows again; the cursor is shown inside the grid.
+    // The screen's size in cells. A larger screen makes the grid larger at
+    // once; a smaller one makes it smaller once every cell past the smaller
+    // size is blank and the cursor inside it (after the program's next clear,
+    // as a rule), so that a screen shrunk for a while and grown back shows
+    // what the program wrote meanwhile where it wrote it.
     void resize(int columns, int rows);
     int columns() const { return columns_; }
     int rows() const { return rows_; }
     const Grid& grid() const { return grid_; }
 
-    // The buffer is the grid, the window all of it.
-    void screenBufferInfo(ScreenBufferInfo& info) const;
+    // The buffer is the grid, the window all of it, the cursor where the
+    // program put it. The grid takes the screen's smaller size here when it can.
+    void screenBufferInfo(ScreenBufferInfo& info);
     // The writes clip to the grid: cells outside it are dropped.
     void fillRow(Coord start, int length, uint16_t attribute);
     void writeRow(Coord start, const Cell* cells, int count);
@@ -44,12 +49,14 @@ public:
     void renderFrame(TerminalView& view, std::string& out);
 
 private:
-    // The part of the grid the screen has room for, when it is smaller.
-    Grid visiblePart() const;
+    // Takes the screen's size where it is smaller and nothing would be lost.
+    void fit();
+    // The part of the grid the screen has room for, when it is smaller,
+    // brought up to date from the grid's changed rows.
+    void updatePart();
 
     Grid grid_;
-    Grid kept_;  // the cells of every size the screen had, at their places
-    Coord cursorSet_;
+    Grid part_;
     int columns_ = 0;
     int rows_ = 0;
 };

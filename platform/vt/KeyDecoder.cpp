@@ -237,12 +237,29 @@ void reset(KeyDecoder& decoder) {
     decoder.alt = false;
     decoder.parameters.clear();
     decoder.utf8Remaining = 0;
-    decoder.stringLength = 0;
+    decoder.stringEmpty = true;
 }
 
 // ESC and one of these begins a string that a terminal sends unasked, an
 // answer or a report: OSC, DCS, SOS, PM and APC. It runs to ST (ESC \) or BEL.
 bool beginsString(uint8_t byte) { return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_'; }
+
+// The same five as C1 controls, a byte or a character of their own (DCS,
+// SOS, OSC, PM, APC), and ST, which ends them.
+bool isC1StringIntroducer(char32_t c) { return c == 0x90 || c == 0x98 || c == 0x9D || c == 0x9E || c == 0x9F; }
+constexpr char32_t StringTerminator = 0x9C;
+
+void beginString(KeyDecoder& decoder, uint8_t introducer, int64_t nowMs) {
+    reset(decoder);
+    decoder.state = State::String;
+    decoder.introducer = introducer;
+    decoder.startedAtMs = nowMs;
+}
+
+// The length of the UTF-8 sequence a lead byte begins; 0 for no lead byte.
+int utf8LengthOf(uint8_t byte) {
+    return byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3 : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+}
 
 void feedGround(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (byte == 0x1B) {
@@ -250,11 +267,12 @@ void feedGround(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<Ke
         decoder.startedAtMs = nowMs;
         return;
     }
+    if (isC1StringIntroducer(byte)) {
+        beginString(decoder, 0, nowMs);
+        return;
+    }
     if (byte >= 0x80) {
-        int length = byte >= 0xC2 && byte <= 0xDF   ? 2
-                     : byte >= 0xE0 && byte <= 0xEF ? 3
-                     : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                    : 0;
+        int length = utf8LengthOf(byte);
         if (length == 0) {
             reset(decoder);
             return;
@@ -277,9 +295,7 @@ void feedEscape(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<Ke
     } else if (byte == 'O') {
         decoder.state = State::Ss3;
     } else if (beginsString(byte)) {
-        decoder.state = State::String;
-        decoder.introducer = byte;
-        decoder.stringLength = 0;
+        beginString(decoder, byte, nowMs);
     } else if (byte == 0x1B && !decoder.alt) {
         // ESC ESC: Alt with what follows (rxvt sends Alt+arrow so).
         decoder.alt = true;
@@ -301,6 +317,10 @@ void collectParameter(KeyDecoder& decoder, uint8_t byte) {
     if (decoder.parameters.size() > MaxParameters) decoder.state = State::Discard;
 }
 
+// A string's bytes are dropped as they come, so that one of any length
+// costs nothing to hold. Its text may be UTF-8, whose characters can hold
+// the byte 0x9C: that ends the string only as a byte of its own, or as the
+// character U+009C.
 void feedString(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (decoder.state == State::StringEscape) {
         // ST ends the string; ESC and anything else ends it and begins anew.
@@ -311,19 +331,31 @@ void feedString(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<Ke
         feedEscape(decoder, byte, nowMs, out);
         return;
     }
-    if (byte == 0x07 || byte == 0x18 || byte == 0x1A) {
-        // BEL ends it; CAN and SUB cancel it, as they do in terminals.
+    // A string waits for its end only while its bytes keep coming.
+    decoder.startedAtMs = nowMs;
+    decoder.stringEmpty = false;
+    if (decoder.utf8Remaining > 0 && (byte & 0xC0) == 0x80) {
+        decoder.codePoint = (decoder.codePoint << 6) | char32_t(byte & 0x3F);
+        if (--decoder.utf8Remaining == 0 && decoder.utf8Length == 2 && decoder.codePoint == StringTerminator)
+            reset(decoder);
+        return;
+    }
+    decoder.utf8Remaining = 0;
+    if (byte == 0x07 || byte == 0x18 || byte == 0x1A || byte == StringTerminator) {
+        // BEL and ST end it; CAN and SUB cancel it, as they do in terminals.
         reset(decoder);
     } else if (byte == 0x1B) {
         decoder.state = State::StringEscape;
-    } else if (++decoder.stringLength > MaxStringLength) {
-        // No terminal's answer is this long: the bytes are keys again.
+    } else if (byte < 0x20) {
+        // No answer holds another control byte: it was typed (after a stray
+        // introducer in noise, say), cuts the string off and counts on its own.
         reset(decoder);
         feedGround(decoder, byte, nowMs, out);
-        return;
+    } else if (int length = utf8LengthOf(byte); length > 0) {
+        decoder.utf8Length = length;
+        decoder.utf8Remaining = length - 1;
+        decoder.codePoint = char32_t(byte & (0x7F >> length));
     }
-    // A string waits for its end only while its bytes keep coming.
-    decoder.startedAtMs = nowMs;
 }
 
 void feedUtf8(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyEvent>& out) {
@@ -340,6 +372,10 @@ void feedUtf8(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<KeyE
     constexpr std::array<char32_t, 5> smallest{0, 0, 0x80, 0x800, 0x10000};
     char32_t c = decoder.codePoint;
     bool valid = c >= smallest[size_t(decoder.utf8Length)] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (valid && isC1StringIntroducer(c)) {
+        beginString(decoder, 0, nowMs);
+        return;
+    }
     if (valid) {
         if (std::optional<uint8_t> cp = cp437ByteForCodePoint(c)) {
             if (*cp < 0x80) {
@@ -436,37 +472,6 @@ KeyIdentity keyIdentityOf(TerminalKey key) {
 
 bool keyDecoderWaiting(const KeyDecoder& decoder) { return decoder.state != State::Ground; }
 
-void KeyEventQueue::feed(const uint8_t* bytes, size_t count, int64_t nowMs) {
-    for (size_t i = 0; i < count; ++i) feedKeyByte(decoder_, bytes[i], nowMs, decoded_);
-    queueDecoded();
-}
-
-void KeyEventQueue::settle(int64_t nowMs) {
-    settleKeyDecoder(decoder_, nowMs, decoded_);
-    queueDecoded();
-}
-
-bool KeyEventQueue::peek(InputEvent& event) const {
-    if (events_.empty()) return false;
-    event = events_.front();
-    return true;
-}
-
-bool KeyEventQueue::take(InputEvent& event) {
-    if (!peek(event)) return false;
-    events_.pop_front();
-    return true;
-}
-
-void KeyEventQueue::queueDecoded() {
-    for (const KeyEvent& key : decoded_) {
-        InputEvent event;
-        event.key = key;
-        events_.push_back(event);
-    }
-    decoded_.clear();
-}
-
 void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (decoder.state == State::Ground || nowMs - decoder.startedAtMs < EscapeTimeoutMs) return;
     switch (decoder.state) {
@@ -482,8 +487,9 @@ void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>&
             }
             break;
         case State::String:
-            // The same for ESC ] and the other introducers of a string.
-            if (decoder.stringLength == 0) {
+            // The same for ESC ] and the other introducers of a string; a C1
+            // one alone is no key.
+            if (decoder.stringEmpty && decoder.introducer != 0) {
                 decoder.alt = true;
                 emitByte(decoder, decoder.introducer, out);
             }

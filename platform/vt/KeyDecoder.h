@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -68,11 +67,9 @@ struct KeyIdentity {
 };
 KeyIdentity keyIdentityOf(TerminalKey key);
 
-// How long an ESC waits for the rest of a sequence before it is the Esc key.
+// How long an ESC waits for the rest of a sequence before it is the Esc key,
+// and a string a terminal sends (OSC, DCS, SOS, PM, APC) for its next byte.
 constexpr int64_t EscapeTimeoutMs = 50;
-// A string a terminal sends unasked (OSC, DCS, APC, PM, SOS) longer than this
-// is given up: the decoder goes back to reading keys.
-constexpr size_t MaxStringLength = 512;
 
 struct KeyDecoder {
     enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Discard, String, StringEscape, Utf8 };
@@ -80,9 +77,9 @@ struct KeyDecoder {
     bool alt = false;         // an ESC came first: the next key is held with Alt
     std::string parameters;   // the bytes between the introducer and the final byte
     int64_t startedAtMs = 0;  // when the unfinished sequence began
-    uint8_t introducer = 0;   // the byte after ESC that began a string
-    size_t stringLength = 0;  // bytes of the string so far
-    char32_t codePoint = 0;   // UTF-8 being assembled
+    uint8_t introducer = 0;   // the byte after ESC that began a string; 0 for a C1 one
+    bool stringEmpty = true;  // no byte of the string yet; none is kept, whatever its length
+    char32_t codePoint = 0;   // UTF-8 being assembled, in text or in a string
     int utf8Remaining = 0;
     int utf8Length = 0;
 };
@@ -95,26 +92,5 @@ void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<K
 void settleKeyDecoder(KeyDecoder& decoder, int64_t nowMs, std::vector<KeyEvent>& out);
 // True while bytes wait for the rest of a sequence.
 bool keyDecoderWaiting(const KeyDecoder& decoder);
-
-// The input events a terminal's bytes decode to, queued for the seam's peek
-// and read as a console queues its own.
-class KeyEventQueue {
-public:
-    // Decodes bytes read at `nowMs`; every key they complete is queued.
-    void feed(const uint8_t* bytes, size_t count, int64_t nowMs);
-    // Queues what waited too long by `nowMs` (a lone ESC is then the Esc key).
-    void settle(int64_t nowMs);
-    bool empty() const { return events_.empty(); }
-    // The oldest event; false when none is queued. `take` also removes it.
-    bool peek(InputEvent& event) const;
-    bool take(InputEvent& event);
-
-private:
-    void queueDecoded();
-
-    KeyDecoder decoder_;
-    std::vector<KeyEvent> decoded_;
-    std::deque<InputEvent> events_;
-};
 
 }  // namespace quellivax::platform::vt

@@ -1,12 +1,14 @@
-// The renderer: for each frame the cheapest stream its sequences can express,
-// found by trying every way to move the cursor and to change each row on a
-// byte counter, then sending the cheapest.
+// The renderer: for each frame the cheapest stream its sequences can express.
+// Every way to move the cursor and to bring a row up to date is built as the
+// bytes it sends, and the cheapest is kept.
 #include "platform/vt/Renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
+#include <optional>
+#include <string_view>
 
 #include "platform/vt/Cp437.h"
 
@@ -19,149 +21,83 @@ namespace {
 // Linux console all give (the vt tests ask tput). Not in all five, so never
 // sent: ESC [ 2 J, ESC [ A, ESC [ B, ESC [ D, ESC [ G, ESC [ @ (ICH1), ECH,
 // CUP without its column, ESC [ 0 m and bright backgrounds.
-constexpr EscapeSequence sequenceTable[] = {
-    {"CUP", "\x1b[%d;%dH", "cursor to row ; column, counted from 1"},
-    {"HOME", "\x1b[H", "cursor to the top-left cell"},
-    {"CR", "\r", "cursor to column 0"},
-    {"LF", "\n", "cursor down a row (and to column 0 where the tty adds CR); never on the bottom row, it would scroll"},
-    {"BS", "\b", "cursor back a column"},
-    {"RI", "\x1bM", "cursor up a row; never on the top row, it would scroll"},
-    {"CUF1", "\x1b[C", "cursor forward a column"},
-    {"CUF", "\x1b[%dC", "cursor forward n columns"},
-    {"CUB", "\x1b[%dD", "cursor back n columns"},
-    {"CUU", "\x1b[%dA", "cursor up n rows"},
-    {"CUD", "\x1b[%dB", "cursor down n rows"},
-    {"CHA", "\x1b[%dG", "cursor to column n, counted from 1"},
-    {"VPA", "\x1b[%dd", "cursor to row n, counted from 1"},
-    {"EL", "\x1b[K", "erase to the end of the line"},
-    {"ED", "\x1b[J", "erase to the end of the screen"},
-    {"DCH1", "\x1b[P", "delete the cell at the cursor: the rest of the row moves left, a blank comes in at the end"},
-    {"DCH", "\x1b[%dP", "delete n cells"},
-    {"ICH", "\x1b[%d@", "insert n blanks at the cursor: the rest of the row moves right, n cells fall off the end"},
-    {"SGR0", "\x1b[m", "default rendition"},
-    {"BOLD", "\x1b[1m", "bright foreground"},
-    {"BLINK", "\x1b[5m", "the attribute's bit 7: blink, shown as a bright background on the Linux console"},
-    {"SETAF", "\x1b[3%dm", "foreground colour 0..7"},
-    {"SETAB", "\x1b[4%dm", "background colour 0..7"},
-    {"CNORM", "\x1b[?25h", "show the cursor (DECTCEM)"},
-    {"CIVIS", "\x1b[?25l", "hide the cursor (DECTCEM)"},
+constexpr EscapeSequence Cup{"CUP", "\x1b[%d;%dH", "cursor to row ; column, counted from 1"};
+constexpr EscapeSequence Home{"HOME", "\x1b[H", "cursor to the top-left cell"};
+constexpr EscapeSequence Cr{"CR", "\r", "cursor to column 0"};
+constexpr EscapeSequence Lf{
+    "LF", "\n", "cursor down a row (and to column 0 where the tty adds CR); never on the bottom row, it would scroll"};
+constexpr EscapeSequence Bs{"BS", "\b", "cursor back a column"};
+constexpr EscapeSequence Ri{"RI", "\x1bM", "cursor up a row; never on the top row, it would scroll"};
+constexpr EscapeSequence Cuf1{"CUF1", "\x1b[C", "cursor forward a column"};
+constexpr EscapeSequence Cuf{"CUF", "\x1b[%dC", "cursor forward n columns"};
+constexpr EscapeSequence Cub{"CUB", "\x1b[%dD", "cursor back n columns"};
+constexpr EscapeSequence Cuu{"CUU", "\x1b[%dA", "cursor up n rows"};
+constexpr EscapeSequence Cud{"CUD", "\x1b[%dB", "cursor down n rows"};
+constexpr EscapeSequence Cha{"CHA", "\x1b[%dG", "cursor to column n, counted from 1"};
+constexpr EscapeSequence Vpa{"VPA", "\x1b[%dd", "cursor to row n, counted from 1"};
+constexpr EscapeSequence El{"EL", "\x1b[K", "erase to the end of the line"};
+constexpr EscapeSequence Ed{"ED", "\x1b[J", "erase to the end of the screen"};
+constexpr EscapeSequence Dch1{
+    "DCH1", "\x1b[P", "delete the cell at the cursor: the rest of the row moves left, a blank comes in at the end"};
+constexpr EscapeSequence Dch{"DCH", "\x1b[%dP", "delete n cells"};
+constexpr EscapeSequence Ich{
+    "ICH", "\x1b[%d@", "insert n blanks at the cursor: the rest of the row moves right, n cells fall off the end"};
+constexpr EscapeSequence Sgr0{"SGR0", "\x1b[m", "default rendition"};
+constexpr EscapeSequence Bold{"BOLD", "\x1b[1m", "bright foreground"};
+constexpr EscapeSequence Blink{"BLINK", "\x1b[5m",
+                               "the attribute's bit 7: blink, shown as a bright background on the Linux console"};
+constexpr EscapeSequence Foreground{"SETAF", "\x1b[3%dm", "foreground colour 0..7"};
+constexpr EscapeSequence Background{"SETAB", "\x1b[4%dm", "background colour 0..7"};
+constexpr EscapeSequence ShowCursor{"CNORM", "\x1b[?25h", "show the cursor (DECTCEM)"};
+constexpr EscapeSequence HideCursor{"CIVIS", "\x1b[?25l", "hide the cursor (DECTCEM)"};
+
+// What escapeSequences() gives, for the tests to hold against the terminfo
+// entries; a sequence sent but not listed here fails the renderer's tests.
+// clang-format off
+constexpr EscapeSequence everySequence[] = {
+    Cup, Home, Cr, Lf, Bs, Ri, Cuf1, Cuf, Cub, Cuu, Cud, Cha, Vpa,  // moves
+    El, Ed, Dch1, Dch, Ich,                                         // erases and shifts
+    Sgr0, Bold, Blink, Foreground, Background,                      // renditions
+    ShowCursor, HideCursor,                                         // the cursor
 };
-// The table's rows by name, in its order.
-enum class Seq {
-    Cup,
-    Home,
-    Cr,
-    Lf,
-    Bs,
-    Ri,
-    Cuf1,
-    Cuf,
-    Cub,
-    Cuu,
-    Cud,
-    Cha,
-    Vpa,
-    El,
-    Ed,
-    Dch1,
-    Dch,
-    Ich,
-    Sgr0,
-    Bold,
-    Blink,
-    Foreground,
-    Background,
-    ShowCursor,
-    HideCursor
-};
-// Each name's row, keyed by name: a table out of the enum's order fails to compile.
-constexpr const char* mnemonicOf(Seq seq) {
-    switch (seq) {
-        case Seq::Cup:
-            return "CUP";
-        case Seq::Home:
-            return "HOME";
-        case Seq::Cr:
-            return "CR";
-        case Seq::Lf:
-            return "LF";
-        case Seq::Bs:
-            return "BS";
-        case Seq::Ri:
-            return "RI";
-        case Seq::Cuf1:
-            return "CUF1";
-        case Seq::Cuf:
-            return "CUF";
-        case Seq::Cub:
-            return "CUB";
-        case Seq::Cuu:
-            return "CUU";
-        case Seq::Cud:
-            return "CUD";
-        case Seq::Cha:
-            return "CHA";
-        case Seq::Vpa:
-            return "VPA";
-        case Seq::El:
-            return "EL";
-        case Seq::Ed:
-            return "ED";
-        case Seq::Dch1:
-            return "DCH1";
-        case Seq::Dch:
-            return "DCH";
-        case Seq::Ich:
-            return "ICH";
-        case Seq::Sgr0:
-            return "SGR0";
-        case Seq::Bold:
-            return "BOLD";
-        case Seq::Blink:
-            return "BLINK";
-        case Seq::Foreground:
-            return "SETAF";
-        case Seq::Background:
-            return "SETAB";
-        case Seq::ShowCursor:
-            return "CNORM";
-        case Seq::HideCursor:
-            return "CIVIS";
-    }
-    return "";
-}
-constexpr bool sameText(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-constexpr bool tableInEnumOrder() {
-    for (size_t i = 0; i < std::size(sequenceTable); ++i)
-        if (!sameText(sequenceTable[i].mnemonic, mnemonicOf(Seq(i)))) return false;
-    return true;
-}
-static_assert(std::size(sequenceTable) == size_t(Seq::HideCursor) + 1);
-static_assert(tableInEnumOrder());
+// clang-format on
 
 // Deletes and inserts of more cells than this are not looked for: the game's
-// rows shift by one cell, an editor's by a few.
+// rows shift by one cell, an editor's by a few; and no more than this many
+// amounts are tried each way.
 constexpr int MaxShift = 8;
-// Shift amounts tried per direction.
 constexpr int MaxShiftCandidates = 3;
-// Rewriting more unchanged cells than this never beats a jump (at most seven
-// bytes on any terminal narrower than 10000 columns).
-constexpr int MaxRewrite = 7;
+// A run of one-byte steps (LF, RI, BS, cells written again) longer than the
+// longest jump (CUP to a row and a column of five digits each) never wins.
+constexpr int LongestJump = 14;
 
 constexpr Cell BlankCell{' ', DefaultAttribute};
 // The rendition of a terminal that nothing is known of.
 constexpr uint16_t UnknownRendition = 0xFFFF;
 
-int digits(int n) {
-    int count = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++count;
+// The bytes of `sequence` with its parameters in decimal.
+std::string bytesOf(const EscapeSequence& sequence, int first = 0, int second = 0) {
+    const int parameters[2] = {first, second};
+    std::string_view form = sequence.bytes;
+    std::string bytes;
+    for (int parameter : parameters) {
+        const size_t at = form.find("%d");
+        if (at == std::string_view::npos) break;
+        bytes.append(form.substr(0, at));
+        char digits[12];
+        bytes.append(digits, std::to_chars(digits, digits + sizeof digits, parameter).ptr);
+        form.remove_prefix(at + 2);
     }
-    return count;
+    bytes.append(form);
+    return bytes;
+}
+
+std::string repeated(const EscapeSequence& sequence, int count) {
+    const std::string_view one = sequence.bytes;
+    std::string bytes;
+    bytes.reserve(one.size() * size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) bytes.append(one);
+    return bytes;
 }
 
 // How a cell looks: bytes 0 and 32 both show as a blank and every other byte
@@ -172,245 +108,190 @@ uint16_t looks(const Cell& cell) {
 bool same(const Cell& a, const Cell& b) { return looks(a) == looks(b); }
 bool isBlank(const Cell& cell) { return looks(cell) == looks(BlankCell); }
 
-int glyphBytes(uint8_t byte) {
-    if (byte >= 0x20 && byte < 0x7F) return 1;
-    char32_t glyph = cp437Glyph(byte);
-    return glyph < 0x80 ? 1 : glyph < 0x800 ? 2 : 3;
-}
-
-// The columns up to which a row holds something other than default blanks.
-int contentEnd(const Cell* row, int width) {
-    int end = width;
-    while (end > 0 && isBlank(row[end - 1])) --end;
-    return end;
-}
-
-// Where a frame's bytes go: appended to `out`, or only counted when `out` is
-// null, to weigh one way against another. Counts the bytes that reach the
-// terminal, so an LF that the tty turns into CR LF counts two.
-struct Sink {
-    std::string* out = nullptr;
-    long bytes = 0;
-    bool lineFeedReturns = false;
-    uint16_t attribute = DefaultAttribute;  // the rendition the terminal is in
-};
-
-Sink counter(const Sink& sink) {
-    Sink trial = sink;
-    trial.out = nullptr;
-    trial.bytes = 0;
-    return trial;
-}
-
-void put(Sink& sink, Seq seq, int first = 0, int second = 0) {
-    const int parameters[2] = {first, second};
-    size_t next = 0;
-    for (const char* c = sequenceTable[size_t(seq)].bytes; *c != '\0'; ++c) {
-        if (c[0] == '%' && c[1] == 'd') {
-            int value = next < std::size(parameters) ? parameters[next++] : 0;
-            sink.bytes += digits(value);
-            if (sink.out != nullptr) {
-                char text[12];
-                auto end = std::to_chars(text, text + sizeof text, value).ptr;
-                sink.out->append(text, end);
-            }
-            ++c;
-            continue;
-        }
-        sink.bytes += (*c == '\n' && sink.lineFeedReturns) ? 2 : 1;
-        if (sink.out != nullptr) *sink.out += *c;
-    }
-}
-
-void defaultRendition(Sink& sink) {
-    if (sink.attribute == DefaultAttribute) return;
-    put(sink, Seq::Sgr0);
-    sink.attribute = DefaultAttribute;
-}
-
-// Attribute 7 is the default rendition; any other gets its colours set
-// explicitly, so that it looks the same whatever the terminal's defaults are.
-void setAttribute(Sink& sink, uint16_t attribute) {
-    attribute &= 0xFF;
-    if (attribute == sink.attribute) return;
-    if (attribute == DefaultAttribute) {
-        defaultRendition(sink);
-        return;
-    }
-    // Console colour bits are blue 1, green 2, red 4; ANSI counts red 1, green 2, blue 4.
-    auto ansi = [](int bits) { return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2); };
-    const int now = sink.attribute;
-    // Nothing in all five terminals turns bold or blink off alone: start again from the default.
-    bool reset =
-        now == UnknownRendition ||
-        (now != DefaultAttribute && (((now & 0x08) && !(attribute & 0x08)) || ((now & 0x80) && !(attribute & 0x80))));
-    if (reset) put(sink, Seq::Sgr0);
-    bool fromDefault = reset || now == DefaultAttribute;
-    if (fromDefault || (now & 0x07) != (attribute & 0x07)) put(sink, Seq::Foreground, ansi(attribute & 0x07));
-    if (fromDefault || (now & 0x70) != (attribute & 0x70)) put(sink, Seq::Background, ansi((attribute >> 4) & 0x07));
-    if ((attribute & 0x08) && (fromDefault || !(now & 0x08))) put(sink, Seq::Bold);
-    if ((attribute & 0x80) && (fromDefault || !(now & 0x80))) put(sink, Seq::Blink);
-    sink.attribute = attribute;
-}
-
-void writeCell(Sink& sink, const Cell& cell) {
-    setAttribute(sink, cell.attribute);
-    sink.bytes += glyphBytes(cell.ch);
-    if (sink.out != nullptr) appendGlyphUtf8(*sink.out, cell.ch);
-}
-
-// The cursor as the renderer knows it. Writing the last column leaves it on
-// that row (all five terminals have am and xenl) but in a column they do not
-// agree on, so only an absolute column (CR, CHA, CUP) may follow.
+// What the terminal's cursor and rendition are once the bytes so far have
+// reached it. Writing the last column leaves the cursor on that row (all
+// five terminals have am and xenl) but in a column they do not agree on, so
+// only an absolute column (CR, CHA, CUP) may follow.
 struct Pen {
     int row = 0;
     int col = 0;
     bool colKnown = true;
+    uint16_t attribute = DefaultAttribute;
 };
 
-// Tries each of `ways` (0 to count - 1; a way answers false where it does not
-// apply) on a byte counter and sends the cheapest; the first of equals wins.
-template <typename Way>
-void cheapest(Sink& sink, Pen& pen, int count, const Way& way) {
-    int best = -1;
-    long bestBytes = LONG_MAX;
-    for (int i = 0; i < count; ++i) {
-        Sink trial = counter(sink);
-        Pen moved = pen;
-        if (way(i, trial, moved) && trial.bytes < bestBytes) {
-            best = i;
-            bestBytes = trial.bytes;
-        }
+// Bytes for the terminal and the pen they leave.
+struct Stroke {
+    std::string bytes;
+    Pen pen;
+};
+
+// Appends `next`, which starts where `stroke` leaves the pen.
+void append(Stroke& stroke, const Stroke& next) {
+    stroke.bytes += next.bytes;
+    stroke.pen = next.pen;
+}
+
+Stroke operator+(Stroke first, const Stroke& next) {
+    append(first, next);
+    return first;
+}
+
+// The terminal's line: the tty turns LF into CR LF (ONLCR) or leaves it alone.
+struct Line {
+    bool lineFeedReturns = false;
+
+    // The bytes that reach the terminal, an LF that the tty makes CR LF two.
+    long cost(std::string_view bytes) const {
+        return long(bytes.size()) + (lineFeedReturns ? long(std::count(bytes.begin(), bytes.end(), '\n')) : 0);
     }
-    if (best >= 0) way(best, sink, pen);
+};
+
+// Keeps the cheapest of the strokes offered; the first of equals.
+class Cheapest {
+public:
+    explicit Cheapest(const Line& line) : line_(line) {}
+    void offer(Stroke stroke) {
+        long cost = line_.cost(stroke.bytes);
+        if (best_ && cost >= cost_) return;
+        best_ = std::move(stroke);
+        cost_ = cost;
+    }
+    Stroke take() { return std::move(*best_); }
+
+private:
+    const Line& line_;
+    std::optional<Stroke> best_;
+    long cost_ = 0;
+};
+
+// --- renditions and cells
+
+void defaultRendition(Stroke& stroke) {
+    if (stroke.pen.attribute == DefaultAttribute) return;
+    stroke.bytes += bytesOf(Sgr0);
+    stroke.pen.attribute = DefaultAttribute;
 }
 
-// Forward along the row from a known column: a jump, or the cells between
-// written again (`cells` is what the row shows there; null where unknown).
-void forward(Sink& sink, Pen& pen, int col, const Cell* cells) {
+// Attribute 7 is the default rendition; any other gets its colours set
+// explicitly, so that it looks the same whatever the terminal's defaults are.
+void setAttribute(Stroke& stroke, uint16_t attribute) {
+    attribute &= 0xFF;
+    const int now = stroke.pen.attribute;
+    if (attribute == now) return;
+    if (attribute == DefaultAttribute) {
+        defaultRendition(stroke);
+        return;
+    }
+    // Console colour bits are blue 1, green 2, red 4; ANSI counts red 1, green 2, blue 4.
+    auto ansi = [](int bits) { return ((bits & 1) << 2) | (bits & 2) | ((bits & 4) >> 2); };
+    // Nothing in all five terminals turns bold or blink off alone: start again from the default.
+    bool reset =
+        now == UnknownRendition ||
+        (now != DefaultAttribute && (((now & 0x08) && !(attribute & 0x08)) || ((now & 0x80) && !(attribute & 0x80))));
+    std::string& bytes = stroke.bytes;
+    if (reset) bytes += bytesOf(Sgr0);
+    bool fromDefault = reset || now == DefaultAttribute;
+    if (fromDefault || (now & 0x07) != (attribute & 0x07)) bytes += bytesOf(Foreground, ansi(attribute & 0x07));
+    if (fromDefault || (now & 0x70) != (attribute & 0x70)) bytes += bytesOf(Background, ansi((attribute >> 4) & 0x07));
+    if ((attribute & 0x08) && (fromDefault || !(now & 0x08))) bytes += bytesOf(Bold);
+    if ((attribute & 0x80) && (fromDefault || !(now & 0x80))) bytes += bytesOf(Blink);
+    stroke.pen.attribute = attribute;
+}
+
+// Writes cells `from` to `to` of a row at the pen, which follows them.
+void drawCells(Stroke& stroke, const Cell* cells, int from, int to) {
+    for (int x = from; x < to; ++x) {
+        setAttribute(stroke, cells[x].attribute);
+        appendGlyphUtf8(stroke.bytes, cells[x].ch);
+    }
+    stroke.pen.col = to;
+}
+
+// --- cursor moves: each returns the cheapest of its candidates. `cells` is
+// what the row the cursor goes to shows once the frame is done, for writing
+// cells again where that is the cheapest way forward.
+
+Pen at(Pen pen, int row, int col) {
+    pen.row = row;
+    pen.col = col;
+    pen.colKnown = true;
+    return pen;
+}
+
+// Forward along the row from a known column.
+Stroke forward(const Line& line, const Pen& pen, int col, const Cell* cells) {
     const int n = col - pen.col;
-    cheapest(sink, pen, 2, [&](int way, Sink& s, Pen& p) {
-        if (way == 0) {
-            if (n == 1)
-                put(s, Seq::Cuf1);
-            else
-                put(s, Seq::Cuf, n);
-        } else {
-            if (cells == nullptr || n > MaxRewrite) return false;
-            for (int x = p.col; x < col; ++x) writeCell(s, cells[x]);
-        }
-        p.col = col;
-        return true;
-    });
+    Cheapest best(line);
+    best.offer({n == 1 ? bytesOf(Cuf1) : bytesOf(Cuf, n), at(pen, pen.row, col)});
+    if (n <= LongestJump) {
+        Stroke again{"", pen};
+        drawCells(again, cells, pen.col, col);
+        best.offer(std::move(again));
+    }
+    return best.take();
 }
 
-void horizontal(Sink& sink, Pen& pen, int col, const Cell* cells) {
-    if (pen.colKnown && pen.col == col) return;
-    cheapest(sink, pen, 5, [&](int way, Sink& s, Pen& p) {
-        switch (way) {
-            case 0:  // CR, then forward
-                put(s, Seq::Cr);
-                p.col = 0;
-                p.colKnown = true;
-                if (col > 0) forward(s, p, col, cells);
-                return true;
-            case 1:
-                if (!p.colKnown || col <= p.col) return false;
-                forward(s, p, col, cells);
-                return true;
-            case 2:  // a few BS are cheaper than CUB
-                if (!p.colKnown || col >= p.col || p.col - col > 3) return false;
-                for (int i = col; i < p.col; ++i) put(s, Seq::Bs);
-                break;
-            case 3:
-                if (!p.colKnown || col >= p.col) return false;
-                put(s, Seq::Cub, p.col - col);
-                break;
-            default:
-                put(s, Seq::Cha, col + 1);
-                break;
-        }
-        p.col = col;
-        p.colKnown = true;
-        return true;
-    });
+// To `col` on the pen's row.
+Stroke horizontal(const Line& line, const Pen& pen, int col, const Cell* cells) {
+    if (pen.colKnown && pen.col == col) return {"", pen};
+    const Pen there = at(pen, pen.row, col);
+    Cheapest best(line);
+    Stroke home{bytesOf(Cr), at(pen, pen.row, 0)};
+    best.offer(col > 0 ? home + forward(line, home.pen, col, cells) : home);
+    if (pen.colKnown && col > pen.col) best.offer(forward(line, pen, col, cells));
+    if (pen.colKnown && col < pen.col) {
+        const int back = pen.col - col;
+        if (back <= LongestJump) best.offer({repeated(Bs, back), there});
+        best.offer({bytesOf(Cub, back), there});
+    }
+    best.offer({bytesOf(Cha, col + 1), there});
+    return best.take();
 }
 
 // Up or down in the same column, which must be known.
-void vertical(Sink& sink, Pen& pen, int row) {
-    if (pen.row == row) return;
+Stroke vertical(const Line& line, const Pen& pen, int row) {
+    if (pen.row == row) return {"", pen};
+    const Pen there = at(pen, row, pen.col);
     const int down = row - pen.row;
-    cheapest(sink, pen, 5, [&](int way, Sink& s, Pen& p) {
-        switch (way) {
-            case 0:  // LF keeps the column only where the tty leaves it alone
-                if (down < 0 || s.lineFeedReturns || down > 3 + digits(down)) return false;
-                for (int i = 0; i < down; ++i) put(s, Seq::Lf);
-                break;
-            case 1:
-                if (down < 0) return false;
-                put(s, Seq::Cud, down);
-                break;
-            case 2:  // RI is ESC M: two bytes a row
-                if (down > 0 || -2 * down > 3 + digits(-down)) return false;
-                for (int i = 0; i < -down; ++i) put(s, Seq::Ri);
-                break;
-            case 3:
-                if (down > 0) return false;
-                put(s, Seq::Cuu, -down);
-                break;
-            default:
-                put(s, Seq::Vpa, row + 1);
-                break;
-        }
-        p.row = row;
-        return true;
-    });
+    Cheapest best(line);
+    if (down > 0) {
+        // LF keeps the column only where the tty adds no CR.
+        if (!line.lineFeedReturns && down <= LongestJump) best.offer({repeated(Lf, down), there});
+        best.offer({bytesOf(Cud, down), there});
+    } else {
+        if (-down <= LongestJump) best.offer({repeated(Ri, -down), there});
+        best.offer({bytesOf(Cuu, -down), there});
+    }
+    best.offer({bytesOf(Vpa, row + 1), there});
+    return best.take();
 }
 
-// Moves the cursor to (row, col); `cells` is what that row shows, for writing
-// cells again where that is the cheapest way forward.
-void moveTo(Sink& sink, Pen& pen, int row, int col, const Cell* cells) {
-    if (pen.row == row && pen.colKnown && pen.col == col) return;
-    cheapest(sink, pen, 5, [&](int way, Sink& s, Pen& p) {
-        switch (way) {
-            case 0:
-                if (row == 0 && col == 0)
-                    put(s, Seq::Home);
-                else
-                    put(s, Seq::Cup, row + 1, col + 1);
-                p = {row, col, true};
-                return true;
-            case 1:  // CR LF runs (LF alone where the tty adds the CR), then along the row;
-                     // never longer than a CUP
-                if (row <= p.row || row - p.row > 4 + digits(row + 1) + digits(col + 1)) return false;
-                if (!s.lineFeedReturns) put(s, Seq::Cr);
-                for (int y = p.row; y < row; ++y) put(s, Seq::Lf);
-                p = {row, 0, true};
-                horizontal(s, p, col, cells);
-                return true;
-            case 2:
-                if (!p.colKnown) return false;
-                vertical(s, p, row);
-                horizontal(s, p, col, cells);
-                return true;
-            case 3:  // an unknown column first made known
-                if (p.colKnown) return false;
-                put(s, Seq::Cr);
-                p.col = 0;
-                p.colKnown = true;
-                vertical(s, p, row);
-                horizontal(s, p, col, cells);
-                return true;
-            default:
-                if (p.colKnown) return false;
-                put(s, Seq::Cha, col + 1);
-                p.col = col;
-                p.colKnown = true;
-                vertical(s, p, row);
-                return true;
-        }
-    });
+// To (row, col): CUP straight there, new lines and along the row, or up or
+// down and then along; from an unknown column, CR or CHA first.
+Stroke moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cells) {
+    if (pen.row == row && pen.colKnown && pen.col == col) return {"", pen};
+    Cheapest best(line);
+    best.offer({row == 0 && col == 0 ? bytesOf(Home) : bytesOf(Cup, row + 1, col + 1), at(pen, row, col)});
+    if (row > pen.row && row - pen.row <= LongestJump) {
+        // New lines: CR LF, or LF alone where the tty adds the CR; then along the row.
+        Stroke lines{(line.lineFeedReturns ? "" : bytesOf(Cr)) + repeated(Lf, row - pen.row), at(pen, row, 0)};
+        best.offer(lines + horizontal(line, lines.pen, col, cells));
+    }
+    if (pen.colKnown) {
+        Stroke upOrDown = vertical(line, pen, row);
+        best.offer(upOrDown + horizontal(line, upOrDown.pen, col, cells));
+    } else {
+        // The column is made known first: CR, or CHA to the column itself.
+        Stroke home{bytesOf(Cr), at(pen, pen.row, 0)};
+        Stroke upOrDown = home + vertical(line, home.pen, row);
+        best.offer(upOrDown + horizontal(line, upOrDown.pen, col, cells));
+        Stroke column{bytesOf(Cha, col + 1), at(pen, pen.row, col)};
+        best.offer(column + vertical(line, column.pen, row));
+    }
+    return best.take();
 }
+
+// --- rows
 
 struct Run {
     int from;
@@ -432,187 +313,171 @@ struct RowWork {
     std::vector<Run> runs;
 };
 
-// The cell the row shows at x once the shift is done.
-const Cell& afterShift(const Cell* have, const RowWork& work, int x, int width) {
-    if (work.shift == RowWork::Shift::None || x < work.shiftAt) return have[x];
-    if (work.shift == RowWork::Shift::Delete) return x + work.shiftBy < width ? have[x + work.shiftBy] : BlankCell;
-    return x < work.shiftAt + work.shiftBy ? BlankCell : have[x - work.shiftBy];
-}
+// A row as it should be (`want`) and as the terminal shows it (`have`), each
+// nothing but default blanks from the end of its content on: the cells past
+// both ends are never looked at.
+struct RowPair {
+    const Cell* want;
+    const Cell* have;
+    int width;
+    int wantEnd;
+    int haveEnd;
 
-void shiftRow(Cell* row, const RowWork& work, int width) {
-    const int at = work.shiftAt;
-    const int by = std::min(work.shiftBy, width - at);
-    if (work.shift == RowWork::Shift::Delete) {
-        std::move(row + at + by, row + width, row + at);
-        std::fill(row + width - by, row + width, BlankCell);
-    } else {
-        std::move_backward(row + at, row + width - by, row + width);
-        std::fill(row + at, row + at + by, BlankCell);
+    const Cell& shown(int x) const { return x < haveEnd ? have[x] : BlankCell; }
+    // What the row shows at x once the work's shift is done.
+    const Cell& afterShift(const RowWork& work, int x) const {
+        if (work.shift == RowWork::Shift::None || x < work.shiftAt) return shown(x);
+        if (work.shift == RowWork::Shift::Delete) return shown(x + work.shiftBy);
+        return x < work.shiftAt + work.shiftBy ? BlankCell : shown(x - work.shiftBy);
     }
-}
+    bool changed(const RowWork& work, int x) const { return !same(want[x], afterShift(work, x)); }
+    // Past this column the work leaves nothing to change.
+    int extent(const RowWork& work) const {
+        int shownEnd = work.shift == RowWork::Shift::Insert ? haveEnd + work.shiftBy : haveEnd;
+        return std::min(std::max(wantEnd, shownEnd), width);
+    }
+};
 
-// The runs of changed cells before `limit`. An unchanged gap between two
-// changes is written again when that costs no more than jumping it.
-void planRuns(RowWork& work, const Cell* want, const Cell* have, int width, int limit) {
+// The runs of changed cells before `limit`; the cursor's way from one run
+// to the next decides whether the cells between are written again.
+void planRuns(RowWork& work, const RowPair& row, int limit) {
     work.runs.clear();
-    auto changed = [&](int x) { return !same(want[x], afterShift(have, work, x, width)); };
-    int x = 0;
-    while (x < limit) {
-        if (!changed(x)) {
+    limit = std::min(limit, row.extent(work));
+    for (int x = 0; x < limit;) {
+        if (!row.changed(work, x)) {
             ++x;
             continue;
         }
         int end = x + 1;
-        while (true) {
-            while (end < limit && changed(end)) ++end;
-            int next = end;
-            int rewrite = 0;
-            while (next < limit && !changed(next) && rewrite <= MaxRewrite) {
-                rewrite += glyphBytes(want[next].ch);
-                // A change of colours in the gap costs an SGR or more.
-                if ((want[next].attribute & 0xFF) != (want[next - 1].attribute & 0xFF)) rewrite += 4;
-                ++next;
-            }
-            int gap = next - end;
-            int jump = std::min(gap == 1 ? 3 : 3 + digits(gap), 3 + digits(next + 1));
-            if (next < limit && changed(next) && rewrite <= jump) {
-                end = next;
-                continue;
-            }
-            break;
-        }
+        while (end < limit && row.changed(work, end)) ++end;
         work.runs.push_back({x, end});
         x = end;
     }
 }
 
 // The first changed cell at or after `from`, or -1.
-int firstChange(const Cell* want, const Cell* have, const RowWork& work, int width, int from) {
-    for (int x = from; x < width; ++x)
-        if (!same(want[x], afterShift(have, work, x, width))) return x;
+int firstChange(const RowWork& work, const RowPair& row, int from) {
+    for (int x = from; x < row.extent(work); ++x)
+        if (row.changed(work, x)) return x;
     return -1;
 }
 
 // Adds `work` as it is and, where the row's blank end holds changes, with an
 // erase to the end of the line instead of writing them.
-void addWithErase(std::vector<RowWork>& plans, RowWork work, const Cell* want, const Cell* have, int width, int tail) {
+void addWithErase(std::vector<RowWork>& plans, RowWork work, const RowPair& row) {
     work.erase = RowWork::Erase::None;
-    planRuns(work, want, have, width, width);
+    planRuns(work, row, row.width);
     plans.push_back(work);
-    int at = firstChange(want, have, work, width, tail);
+    int at = firstChange(work, row, row.wantEnd);
     if (at < 0) return;
     work.erase = RowWork::Erase::Line;
     work.eraseAt = at;
-    planRuns(work, want, have, width, at);
+    planRuns(work, row, at);
     plans.push_back(std::move(work));
 }
 
-// The ways to bring a changed row from `have` to `want`: changed runs, with
-// and without an erase of the tail, and after a delete or insert of a few
-// cells where the row's content moved from the first change on.
-void changedRowPlans(std::vector<RowWork>& plans, const Cell* want, const Cell* have, int width, int tail) {
+// The ways to bring a changed row up to date: changed runs, with and without
+// an erase of the tail, and after a delete or insert of a few cells where the
+// row's content moved from the first change on.
+void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
+    const Cell* want = row.want;
     int first = 0;
-    while (first < width && same(want[first], have[first])) ++first;
-    addWithErase(plans, RowWork{}, want, have, width, tail);
+    while (same(want[first], row.shown(first))) ++first;
+    addWithErase(plans, RowWork{}, row);
     // The content moved left by k: what the row wants at `first` stands k cells
     // further right (two cells must agree, so that a lone blank is no reason).
-    auto agrees = [&](const Cell* moved, const Cell* stays, int k) {
-        return same(moved[first + k], stays[first]) &&
-               (first + k + 1 >= width || same(moved[first + k + 1], stays[first + 1]));
+    auto agrees = [&](auto moved, auto stays, int k) {
+        return same(moved(first + k), stays(first)) &&
+               (first + k + 1 >= row.width || same(moved(first + k + 1), stays(first + 1)));
     };
-    const int limit = std::min(MaxShift, width - 1 - first);
+    auto wanted = [&](int x) -> const Cell& { return want[x]; };
+    auto shown = [&](int x) -> const Cell& { return row.shown(x); };
+    const int limit = std::min(MaxShift, row.width - 1 - first);
     for (int k = 1, found = 0; k <= limit && found < MaxShiftCandidates; ++k) {
-        if (!agrees(have, want, k)) continue;
+        if (!agrees(shown, wanted, k)) continue;
         RowWork work;
         work.shift = RowWork::Shift::Delete;
         work.shiftAt = first;
         work.shiftBy = k;
         // Deleting anywhere in a stretch that repeats itself k cells on gives the same row.
         work.shiftFrom = first;
-        while (work.shiftFrom > 0 && same(have[work.shiftFrom - 1], have[work.shiftFrom - 1 + k])) --work.shiftFrom;
-        addWithErase(plans, std::move(work), want, have, width, tail);
+        while (work.shiftFrom > 0 && same(shown(work.shiftFrom - 1), shown(work.shiftFrom - 1 + k))) --work.shiftFrom;
+        addWithErase(plans, std::move(work), row);
         ++found;
     }
     // The content moved right by k: what the row shows at `first` is wanted k cells on.
     for (int k = 1, found = 0; k <= limit && found < MaxShiftCandidates; ++k) {
-        if (!agrees(want, have, k)) continue;
+        if (!agrees(wanted, shown, k)) continue;
         RowWork work;
         work.shift = RowWork::Shift::Insert;
         work.shiftFrom = work.shiftAt = first;
         work.shiftBy = k;
-        addWithErase(plans, std::move(work), want, have, width, tail);
+        addWithErase(plans, std::move(work), row);
         ++found;
     }
 }
 
 // The row written up to its first change in the blank end, then an erase to
 // the end of the screen there; none where the row is full to the last column.
-// `have` is `want` for a row that shows what it should.
-bool eraseBelowPlan(RowWork& work, const Cell* want, const Cell* have, int width, int tail) {
-    int at = have == want ? -1 : firstChange(want, have, work, width, tail);
-    if (at < 0) at = tail;
-    if (at >= width) return false;
+bool eraseBelowPlan(RowWork& work, const RowPair& row, bool equal) {
+    int at = equal ? -1 : firstChange(work, row, row.wantEnd);
+    if (at < 0) at = row.wantEnd;
+    if (at >= row.width) return false;
     work.erase = RowWork::Erase::Below;
     work.eraseAt = at;
-    if (have != want) planRuns(work, want, have, width, at);
+    if (!equal) planRuns(work, row, at);
     return true;
 }
 
 // The column where a delete that may go anywhere from shiftFrom to shiftAt
 // is cheapest to reach, counting the way on to the next step of the row.
-int deleteColumn(const Sink& sink, const Pen& pen, int y, const RowWork& work, const Cell* want) {
+int deleteColumn(const Line& line, const Pen& pen, int y, const RowWork& work, const Cell* want) {
     int next = !work.runs.empty() ? work.runs.front().from : work.erase != RowWork::Erase::None ? work.eraseAt : -1;
     int candidates[3] = {work.shiftFrom, work.shiftAt, work.shiftAt};
     if (pen.row == y && pen.colKnown) candidates[2] = std::clamp(pen.col, work.shiftFrom, work.shiftAt);
     int best = work.shiftAt;
-    long bestBytes = LONG_MAX;
-    for (int at : candidates) {
-        Sink trial = counter(sink);
-        Pen moved = pen;
-        moveTo(trial, moved, y, at, want);
-        if (next >= 0) moveTo(trial, moved, y, next, want);
-        if (trial.bytes < bestBytes) {
-            best = at;
-            bestBytes = trial.bytes;
+    long bestCost = LONG_MAX;
+    for (int column : candidates) {
+        Stroke there = moveTo(line, pen, y, column, want);
+        if (next >= 0) append(there, moveTo(line, there.pen, y, next, want));
+        if (line.cost(there.bytes) < bestCost) {
+            best = column;
+            bestCost = line.cost(there.bytes);
         }
     }
     return best;
 }
 
-// Sends `work` for row y (or counts it when `shown` is null; otherwise
-// `shown` is the row as the terminal shows it, and is kept up to date).
-void performRow(Sink& sink, Pen& pen, int y, const RowWork& work, const Cell* want, Cell* shown, int width) {
+// Appends the bytes of `work` for row y.
+void drawRow(const Line& line, Stroke& stroke, int y, const RowWork& work, const Cell* want, int width) {
     if (work.shift != RowWork::Shift::None) {
-        int at = work.shift == RowWork::Shift::Delete ? deleteColumn(sink, pen, y, work, want) : work.shiftAt;
-        moveTo(sink, pen, y, at, want);
+        int column =
+            work.shift == RowWork::Shift::Delete ? deleteColumn(line, stroke.pen, y, work, want) : work.shiftAt;
+        append(stroke, moveTo(line, stroke.pen, y, column, want));
         // The blanks coming in take the current background on some terminals.
-        defaultRendition(sink);
+        defaultRendition(stroke);
         if (work.shift == RowWork::Shift::Insert)
-            put(sink, Seq::Ich, work.shiftBy);
-        else if (work.shiftBy == 1)
-            put(sink, Seq::Dch1);
+            stroke.bytes += bytesOf(Ich, work.shiftBy);
         else
-            put(sink, Seq::Dch, work.shiftBy);
-        if (shown != nullptr) shiftRow(shown, work, width);
+            stroke.bytes += work.shiftBy == 1 ? bytesOf(Dch1) : bytesOf(Dch, work.shiftBy);
     }
     for (const Run& run : work.runs) {
-        moveTo(sink, pen, y, run.from, want);
-        for (int x = run.from; x < run.to; ++x) writeCell(sink, want[x]);
-        if (shown != nullptr) std::copy(want + run.from, want + run.to, shown + run.from);
-        pen.col = run.to;
+        append(stroke, moveTo(line, stroke.pen, y, run.from, want));
+        drawCells(stroke, want, run.from, run.to);
         if (run.to == width) {
-            pen.col = width - 1;
-            pen.colKnown = false;
+            stroke.pen.col = width - 1;
+            stroke.pen.colKnown = false;
         }
     }
     if (work.erase != RowWork::Erase::None) {
-        moveTo(sink, pen, y, work.eraseAt, want);
+        append(stroke, moveTo(line, stroke.pen, y, work.eraseAt, want));
         // Erased cells take the current background on some terminals.
-        defaultRendition(sink);
-        put(sink, work.erase == RowWork::Erase::Line ? Seq::El : Seq::Ed);
-        if (shown != nullptr) std::fill(shown + work.eraseAt, shown + width, BlankCell);
+        defaultRendition(stroke);
+        stroke.bytes += bytesOf(work.erase == RowWork::Erase::Line ? El : Ed);
     }
 }
+
+// --- frames
 
 // A frame is planned over the rows of the changed span with two running
 // states: rows drawn over what the terminal shows (Shown), and rows drawn
@@ -620,177 +485,180 @@ void performRow(Sink& sink, Pen& pen, int y, const RowWork& work, const Cell* wa
 // blank. Each keeps its cheapest way so far; the cheaper at the end is sent.
 enum State { Shown, Erased };
 
-struct Step {
+// The cheapest way found to a state: what it cost and where it left the pen.
+struct Path {
     bool reached = false;
-    Sink sink;
+    long cost = 0;
     Pen pen;
 };
 
-struct Choice {
-    int from = -1;  // the state the row was entered in
-    int plan = -1;  // index into the row's plans; -1 for a row left as it is
+// How a row was drawn on the cheapest way to a state.
+struct RowStep {
+    int from = Shown;  // the state the row was entered in
+    std::string bytes;
 };
 
-// What a frame does: for each row of the span, its plan and the one chosen
-// (-1: the row is left as it is), and where its content ends.
-struct FramePlan {
-    std::vector<std::vector<RowWork>> plans;
-    std::vector<int> chosen;
-    std::vector<int> tails;
-};
-
-FramePlan planFrame(const Grid& target, const TerminalView& view, const Sink& sink, const Pen& pen, int first, int last,
-                    bool mayEraseBelow, int cursorRow, int cursorCol) {
+// The bytes that bring the rows `first` on of the terminal from `view` to
+// `target` (`wantEnds` says where each of them ends), then the cursor to
+// (cursorRow, cursorCol), starting from `pen`.
+Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view, const std::vector<int>& wantEnds,
+                 int first, const Pen& pen, bool mayEraseBelow, int cursorRow, int cursorCol) {
     const int width = target.width;
-    const size_t rows = size_t(std::max(last - first + 1, 0));
-    const std::vector<Cell> blankRow(size_t(width), BlankCell);
-    FramePlan frame{std::vector<std::vector<RowWork>>(rows), std::vector<int>(rows, -1), std::vector<int>(rows)};
-    std::vector<std::array<Choice, 2>> choices(rows);
-    const long giveUp = 2 * (4 + digits(target.height) + digits(width)) + 3 + 16;
-    Step steps[2];
-    steps[Shown] = {true, counter(sink), pen};
+    const size_t rows = wantEnds.size();
+    std::vector<std::array<RowStep, 2>> steps(rows);
+    Path paths[2];
+    paths[Shown] = {true, 0, pen};
     for (size_t i = 0; i < rows; ++i) {
         const int y = first + int(i);
         const Cell* want = &target.cells[size_t(y) * size_t(width)];
-        const Cell* have = &view.shown.cells[size_t(y) * size_t(width)];
-        const int tail = contentEnd(want, width);
-        frame.tails[i] = tail;
-        std::vector<RowWork>& plans = frame.plans[i];
-        const bool equal = std::equal(want, want + width, have, same);
-        if (!equal) changedRowPlans(plans, want, have, width, tail);
-        const int shownPlans = int(plans.size());
-        int belowPlan = -1, blankPlan = -1;
+        const RowPair row{want, &view.shown.cells[size_t(y) * size_t(width)], width, wantEnds[i],
+                          contentBound(view.shown, y)};
+        // Past the farther of the two ends both rows are blank.
+        bool equal = true;
+        for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
+        std::vector<RowWork> plans;
+        if (!equal) changedRowPlans(plans, row);
+        std::optional<RowWork> below, fromBlank;
         if (mayEraseBelow) {
-            RowWork below;
-            if (eraseBelowPlan(below, want, equal ? want : have, width, tail)) {
-                belowPlan = int(plans.size());
-                plans.push_back(std::move(below));
-            }
+            RowWork work;
+            if (eraseBelowPlan(work, row, equal)) below = std::move(work);
         }
-        if (steps[Erased].reached) {
-            RowWork fromBlank;
-            if (tail > 0) planRuns(fromBlank, want, blankRow.data(), width, tail);
-            blankPlan = int(plans.size());
-            plans.push_back(std::move(fromBlank));
+        if (paths[Erased].reached) {
+            // After the erase the row shows nothing.
+            RowPair blank = row;
+            blank.haveEnd = 0;
+            fromBlank.emplace();
+            planRuns(*fromBlank, blank, row.wantEnd);
         }
 
-        Step next[2];
-        auto consider = [&](int from, int to, int plan) {
-            if (!steps[from].reached) return;
-            Step step = steps[from];
-            if (plan >= 0) performRow(step.sink, step.pen, y, plans[size_t(plan)], want, nullptr, width);
-            if (!next[to].reached || step.sink.bytes < next[to].sink.bytes) {
-                next[to] = step;
-                choices[i][size_t(to)] = {from, plan};
-            }
+        Path next[2];
+        auto consider = [&](int from, int to, const RowWork* work) {
+            if (!paths[from].reached) return;
+            Stroke stroke{"", paths[from].pen};
+            if (work != nullptr) drawRow(line, stroke, y, *work, want, width);
+            const long cost = paths[from].cost + line.cost(stroke.bytes);
+            if (next[to].reached && cost >= next[to].cost) return;
+            next[to] = {true, cost, stroke.pen};
+            steps[i][size_t(to)] = {from, std::move(stroke.bytes)};
         };
-        if (equal) consider(Shown, Shown, -1);
-        for (int plan = 0; plan < shownPlans; ++plan) consider(Shown, Shown, plan);
-        if (belowPlan >= 0) consider(Shown, Erased, belowPlan);
-        if (blankPlan >= 0) consider(Erased, Erased, blankPlan);
-        // An erased state dearer than the shown one by more than a way into
-        // it from there (two jumps, the erase, a rendition) is given up: a
-        // later erase from the shown state will do, and it spares a plan
-        // from blank for every row after.
-        if (next[Erased].reached && next[Erased].sink.bytes > next[Shown].sink.bytes + giveUp)
-            next[Erased].reached = false;
-        steps[Shown] = next[Shown];
-        steps[Erased] = next[Erased];
+        if (equal) consider(Shown, Shown, nullptr);
+        for (const RowWork& work : plans) consider(Shown, Shown, &work);
+        if (below) consider(Shown, Erased, &*below);
+        if (fromBlank) consider(Erased, Erased, &*fromBlank);
+        paths[Shown] = next[Shown];
+        paths[Erased] = next[Erased];
     }
 
     // The cursor's place ends the frame; the state that reaches it cheaper wins.
     const Cell* cursorCells = &target.cells[size_t(cursorRow) * size_t(width)];
     int state = Shown;
+    std::optional<Stroke> end;
     long best = LONG_MAX;
     for (int s : {Shown, Erased}) {
-        if (!steps[s].reached) continue;
-        Step step = steps[s];
-        moveTo(step.sink, step.pen, cursorRow, cursorCol, cursorCells);
-        if (step.sink.bytes < best) {
-            best = step.sink.bytes;
-            state = s;
-        }
+        if (!paths[s].reached) continue;
+        Stroke cursor = moveTo(line, paths[s].pen, cursorRow, cursorCol, cursorCells);
+        const long cost = paths[s].cost + line.cost(cursor.bytes);
+        if (cost >= best) continue;
+        best = cost;
+        state = s;
+        end = std::move(cursor);
     }
+    std::vector<const std::string*> chosen(rows);
     for (size_t i = rows; i-- > 0;) {
-        frame.chosen[i] = choices[i][size_t(state)].plan;
-        state = choices[i][size_t(state)].from;
+        chosen[i] = &steps[i][size_t(state)].bytes;
+        state = steps[i][size_t(state)].from;
     }
+    Stroke frame{"", end->pen};
+    for (const std::string* bytes : chosen) frame.bytes += *bytes;
+    frame.bytes += end->bytes;
     return frame;
+}
+
+// After a frame has set the content ends of rows `first` to `last`: the
+// last used row is below them as before, or among them, or above them.
+void updateLastUsedRow(TerminalView& view, int first, int last) {
+    const std::vector<int>& ends = view.shown.contentEnds;
+    if (view.lastUsedRow > last) return;
+    int y = last;
+    while (y >= first && ends[size_t(y)] == 0) --y;
+    if (y < first) {
+        y = std::min(view.lastUsedRow, first - 1);
+        while (y >= 0 && ends[size_t(y)] == 0) --y;
+    }
+    view.lastUsedRow = y;
 }
 
 }  // namespace
 
-std::span<const EscapeSequence> escapeSequences() { return sequenceTable; }
+std::span<const EscapeSequence> escapeSequences() { return everySequence; }
 
 void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     const int width = target.width;
     const int height = target.height;
-    Sink sink{&out, 0, view.lineFeedReturns, view.attribute};
-    Pen pen{view.shown.cursor.y, view.shown.cursor.x, true};
+    const Line line{view.lineFeedReturns};
+    Stroke frame{"", {view.shown.cursor.y, view.shown.cursor.x, true, view.attribute}};
     // A view of another size says nothing of what the terminal shows now.
     const bool known = view.valid && view.shown.width == width && view.shown.height == height;
     int first = std::max(target.changedFirst, 0);
     int last = std::min(target.changedLast, height - 1);
     if (!known) {
         // Nothing known: the default rendition and a blank screen to draw on.
-        sink.attribute = UnknownRendition;
-        defaultRendition(sink);
-        put(sink, Seq::Home);
-        put(sink, Seq::Ed);
+        frame.pen = {0, 0, true, UnknownRendition};
+        defaultRendition(frame);
+        frame.bytes += bytesOf(Home) + bytesOf(Ed);
         resizeGrid(view.shown, width, height);
-        view.blankRows.assign(size_t(height), 1);
-        pen = {0, 0, true};
+        view.shown.contentEnds.assign(size_t(height), 0);
+        view.lastUsedRow = -1;
         first = 0;
         last = height - 1;
     }
-    if (view.blankRows.size() != size_t(height)) view.blankRows.assign(size_t(height), 0);
 
     if (width > 0 && height > 0) {
-        // An erase to the end of the screen must not wipe rows outside the span.
-        bool mayEraseBelow = true;
-        for (int y = std::max(last + 1, 0); y < height && mayEraseBelow; ++y)
-            mayEraseBelow = view.blankRows[size_t(y)] != 0;
+        // Where the target's rows of the span end: before the bound the grid
+        // keeps for each.
+        std::vector<int> wantEnds;
+        for (int y = first; y <= last; ++y) {
+            const Cell* row = &target.cells[size_t(y) * size_t(width)];
+            int end = std::min(contentBound(target, y), width);
+            while (end > 0 && isBlank(row[end - 1])) --end;
+            wantEnds.push_back(end);
+        }
+        // An erase to the end of the screen must not wipe rows below the span.
+        const bool mayEraseBelow = view.lastUsedRow <= last;
         const int cursorRow = std::clamp<int>(target.cursor.y, 0, height - 1);
         const int cursorCol = std::clamp<int>(target.cursor.x, 0, width - 1);
-        FramePlan frame = planFrame(target, view, sink, pen, first, last, mayEraseBelow, cursorRow, cursorCol);
-        for (size_t i = 0; i < frame.chosen.size(); ++i) {
-            const int y = first + int(i);
-            if (frame.chosen[i] >= 0) {
-                const RowWork& work = frame.plans[i][size_t(frame.chosen[i])];
-                Cell* shown = &view.shown.cells[size_t(y) * size_t(width)];
-                performRow(sink, pen, y, work, &target.cells[size_t(y) * size_t(width)], shown, width);
-                // Rows below the span are blank already.
-                if (work.erase == RowWork::Erase::Below)
-                    std::fill(shown + width, view.shown.cells.data() + size_t(last + 1) * size_t(width), BlankCell);
-            }
-            view.blankRows[size_t(y)] = frame.tails[i] == 0;
+        append(frame, planFrame(line, target, view, wantEnds, first, frame.pen, mayEraseBelow, cursorRow, cursorCol));
+        // The terminal shows the span as the target has it now.
+        for (int y = first; y <= last; ++y) {
+            const size_t i = size_t(y - first);
+            const auto row = target.cells.begin() + ptrdiff_t(y) * width;
+            std::copy(row, row + std::max(wantEnds[i], contentBound(view.shown, y)),
+                      view.shown.cells.begin() + ptrdiff_t(y) * width);
+            view.shown.contentEnds[size_t(y)] = wantEnds[i];
         }
-        moveTo(sink, pen, cursorRow, cursorCol, &target.cells[size_t(cursorRow) * size_t(width)]);
+        updateLastUsedRow(view, first, last);
         view.shown.cursor = {int16_t(cursorCol), int16_t(cursorRow)};
     }
     if (!known || view.shown.cursorVisible != target.cursorVisible)
-        put(sink, target.cursorVisible ? Seq::ShowCursor : Seq::HideCursor);
+        frame.bytes += bytesOf(target.cursorVisible ? ShowCursor : HideCursor);
     view.shown.cursorVisible = target.cursorVisible;
-    view.attribute = sink.attribute;
+    view.attribute = frame.pen.attribute;
     view.valid = true;
+    out += frame.bytes;
 }
 
-void renderGoodbye(const Grid& shown, std::string& out) {
-    Sink sink{&out, 0, false, UnknownRendition};
-    defaultRendition(sink);
-    put(sink, Seq::ShowCursor);
-    int lastUsed = shown.height - 1;
-    while (lastUsed >= 0 && std::all_of(shown.cells.begin() + lastUsed * shown.width,
-                                        shown.cells.begin() + (lastUsed + 1) * shown.width, isBlank))
-        --lastUsed;
-    if (lastUsed + 1 < shown.height) {
-        put(sink, Seq::Cup, lastUsed + 2, 1);
+void renderGoodbye(const TerminalView& view, std::string& out) {
+    Stroke goodbye{"", {0, 0, true, UnknownRendition}};
+    defaultRendition(goodbye);
+    goodbye.bytes += bytesOf(ShowCursor);
+    const int height = view.shown.height;
+    if (view.lastUsedRow + 1 < height) {
+        goodbye.bytes += bytesOf(Cup, view.lastUsedRow + 2, 1);
     } else {
         // The last row is in use: a new line scrolls the screen up by one.
-        put(sink, Seq::Cup, shown.height, 1);
-        put(sink, Seq::Cr);
-        put(sink, Seq::Lf);
+        goodbye.bytes += bytesOf(Cup, height, 1) + bytesOf(Cr) + bytesOf(Lf);
     }
+    out += goodbye.bytes;
 }
 
 }  // namespace quellivax::platform::vt

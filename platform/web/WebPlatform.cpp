@@ -13,7 +13,7 @@
 #include "platform/Native.h"
 #include "platform/vt/Cp437.h"
 #include "platform/vt/GridScreen.h"
-#include "platform/vt/KeyDecoder.h"
+#include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
 #include "platform/vt/UsKeyboard.h"
 

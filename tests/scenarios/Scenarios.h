@@ -17,20 +17,21 @@ struct Geometry {
     int windowHeight;
 };
 
+// Written with designated initialisers; the fields left out are empty.
 struct Scenario {
-    const char* name;
-    Geometry console;
+    const char* name = "";
+    Geometry console{};
     // Typed before the run starts: a press and a release for each.
-    std::vector<platform::KeyEvent> keys;
+    std::vector<platform::KeyEvent> keys{};
     // Drives the console services; returns what they handed back (the fields
     // read), each followed by "|".
-    std::string (*run)();
-    std::string expectedResult;
+    std::string (*run)() = nullptr;
+    std::string expectedResult{};
     // The window, as MemoryConsole::screen('_') shows it.
-    std::string expectedScreen;
+    std::string expectedScreen{};
     // The whole buffer, trailing blanks and empty rows dropped; empty when
     // the window already tells everything.
-    std::string expectedBuffer;
+    std::string expectedBuffer{};
 };
 
 const std::vector<Scenario>& allScenarios();

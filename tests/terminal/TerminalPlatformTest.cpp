@@ -675,7 +675,12 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
 
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     using namespace console::output;
-    const struct { int columns, rows; } sizes[] = {{1, 1}, {400, 150}, {80, 25}, {2, 2}};
+    // A smaller terminal shows the corner of a buffer that keeps what it
+    // holds (HELLO, then the ticks, reach past 2x2); it takes the smaller
+    // size once everything fits (from 400x150 to 80x25).
+    const struct {
+        int columns, rows, bufferColumns, bufferRows;
+    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 80, 25}, {2, 2, 80, 25}};
     PseudoTerminal tty(80, 25);
     testing::MemoryConsole unused;
     testing::TestEnvironment environment(unused);
@@ -689,9 +694,8 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
         tty.resize(size.columns, size.rows);
         ScreenBufferInfo info;
         ASSERT_TRUE(terminal->screenBufferInfo(info));
-        // One row or column would be no window at all: such a terminal shows a corner of 2x2.
-        EXPECT_EQ(info.size.x, std::max(size.columns, 2));
-        EXPECT_EQ(info.size.y, std::max(size.rows, 2));
+        EXPECT_EQ(info.size.x, size.bufferColumns);
+        EXPECT_EQ(info.size.y, size.bufferRows);
         EXPECT_EQ(info.window.top, 0);
         EXPECT_EQ(info.window.bottom, info.size.y - 1);
         for (int i = 0; i < 30; ++i) printText("tick " + std::to_string(i), PrintEnd::NewLine);
@@ -769,7 +773,7 @@ TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
     ScreenBufferInfo info;
     tty.resize(60, 10);
     ASSERT_TRUE(terminal->screenBufferInfo(info));
-    EXPECT_EQ(info.size.y, 10);
+    EXPECT_EQ(info.size.y, 25) << "the buffer keeps the rows that hold the screen";
     terminal->sleep(0, false);
     tty.drain();
     // Grown back: a frame that draws the whole screen, then the typed answer.

@@ -34,11 +34,13 @@ TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
     screen.resize(60, 10);
     ScreenBufferInfo info;
     screen.screenBufferInfo(info);
-    EXPECT_EQ(info.size.x, 60);
-    EXPECT_EQ(info.size.y, 10);
-    EXPECT_EQ(info.window.bottom, 9);
+    // The console keeps its buffer and the cursor where it was placed: the
+    // smaller screen shows their corner.
+    EXPECT_EQ(info.size.x, 80);
+    EXPECT_EQ(info.size.y, 25);
+    EXPECT_EQ(info.window.bottom, 24);
     EXPECT_EQ(info.cursor.x, 2);
-    EXPECT_EQ(info.cursor.y, 9) << "the cursor is shown inside the smaller grid";
+    EXPECT_EQ(info.cursor.y, 11);
     EXPECT_EQ(row(screen.grid(), 9), "MINUTES LEFT:  60");
     // What is written meanwhile stays where it was written.
     put(screen, 0, 0, "X");
@@ -93,10 +95,11 @@ TEST(GridScreen, AFrameWithNothingChangedLooksAtNoCell) {
     out.clear();
     screen.renderFrame(view, out);
     EXPECT_EQ(out, "");
-    // A change on one row: only that row is looked at.
+    // A change on one row: only that row is looked at, and only as far as
+    // its content and what the terminal showed there go.
     put(screen, 0, 5, "ROBOT STATUS");
     screen.renderFrame(view, out);
-    EXPECT_EQ(row(view.shown, 5), "ROBOT STATUS");
+    EXPECT_EQ(row(view.shown, 5), "ROBOT STATUS" + std::string(68, 'x'));
     EXPECT_EQ(row(view.shown, 6), std::string(80, 'x'));
 }
 

@@ -410,9 +410,12 @@ TEST_F(KeyDecoderTest, ControlBytesAreTheKeysThatTypeThem) {
 }
 
 // Answers and reports a terminal sends unasked (OSC, DCS, APC, PM, SOS) run to
-// ST or BEL and are no keys; one too long is given up and read as keys again.
+// ST or BEL and are no keys, however long; so are those begun by a C1 byte,
+// raw or as a character in UTF-8.
 TEST_F(KeyDecoderTest, StringsATerminalSendsAreNoKeys) {
-    const std::string tooLong = "\x1b]" + std::string(MaxStringLength + 3, 'a');
+    // A clipboard answer (OSC 52) of a 75 KB selection.
+    std::string clipboard = "\x1b]52;c;";
+    for (int i = 0; i < 25000; ++i) clipboard += "QUJD";
     const struct {
         std::string bytes;
         std::vector<KeyCode> codes;
@@ -423,24 +426,79 @@ TEST_F(KeyDecoderTest, StringsATerminalSendsAreNoKeys) {
         {"\x1b_Gi=1;OK\x1b\\x", {'x'}},
         {"\x1b^private\x1b\\x", {'x'}},
         {"\x1bXstart of string\ax", {'x'}},
-        {"\x1b]q\r", {}},                    // no end: dropped when it times out
+        {"\x1b]qq", {}},           // no end: dropped when it times out
+        {"\x1b]q\rx", {13, 'x'}},  // a control byte cuts it off and counts
+        {"\x9d"
+         "q\tx",
+         {9, 'x'}},
         {"\x1b]2;title\x1b[A", {keys::Up}},  // ESC ends it and begins a sequence
         {"\x1b]0;a\x18x", {'x'}},            // CAN cancels it
         {"a\x1b]\xc3\xa9\x1b\\b", {'a', 'b'}},
-        {tooLong, {'a', 'a', 'a'}},
+        {clipboard + "\ax", {'x'}},
+        {clipboard + "\x1b\\x", {'x'}},
+        {clipboard, {}},
+        // C1 introducers and ST as raw bytes.
+        {"\x9d"
+         "0;title\x9cx",
+         {'x'}},
+        {"\x90"
+         "1$r0m\x9cx",
+         {'x'}},
+        {"\x98"
+         "start of string\x9cx",
+         {'x'}},
+        {"\x9e"
+         "private\x9cx",
+         {'x'}},
+        {"\x9f"
+         "Gi=1;OK\x9cx",
+         {'x'}},
+        {"\x9d"
+         "0;title\ax",
+         {'x'}},
+        {"\x9d"
+         "0;title\x1b\\x",
+         {'x'}},
+        {"a\x9d"
+         "52;c;" +
+             clipboard.substr(7) +
+             "\x9c"
+             "b",
+         {'a', 'b'}},
+        // And as U+0090 ... U+009F in UTF-8.
+        {"\xc2\x9d"
+         "0;title\xc2\x9cx",
+         {'x'}},
+        {"\xc2\x90"
+         "1$r0m\xc2\x9cx",
+         {'x'}},
+        {"\xc2\x9f"
+         "Gi=1\xc2\x9cx",
+         {'x'}},
+        {"\x1b]0;title\xc2\x9cx", {'x'}},
+        // Text in the string whose UTF-8 holds the byte 0x9C does not end it.
+        {"\x1b]2;\xc5\x9c\xe2\x9c\x93\x1b\\x", {'x'}},
+        {"\x9d"
+         "2;\xc5\x9c\x9cx",
+         {'x'}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(printable(c.bytes));
+        SCOPED_TRACE(printable(c.bytes.substr(0, 40)));
         EXPECT_EQ(codesOf(decode(c.bytes, EscapeTimeoutMs)), c.codes);
     }
-    // Typed by hand, ESC ] is Alt+], and what follows later is a key of its own.
-    KeyDecoder decoder;
-    std::vector<KeyEvent> events;
-    feedKeyByte(decoder, 0x1b, 0, events);
-    feedKeyByte(decoder, ']', 0, events);
-    feedKeyByte(decoder, 'q', 200, events);
-    feedKeyByte(decoder, '\r', 400, events);
-    EXPECT_EQ(codesOf({events}), (std::vector<KeyCode>{extendedKey(0x1B), 'q', 13}));
+    // Typed by hand, ESC ] is Alt+], and what follows later is a key of its
+    // own; a C1 introducer alone is no key at all.
+    for (const std::string& introducer : {std::string("\x1b]"), std::string("\x9d"), std::string("\xc2\x9d")}) {
+        SCOPED_TRACE(printable(introducer));
+        KeyDecoder decoder;
+        std::vector<KeyEvent> events;
+        for (char c : introducer) feedKeyByte(decoder, uint8_t(c), 0, events);
+        feedKeyByte(decoder, 'q', 200, events);
+        feedKeyByte(decoder, '\r', 400, events);
+        std::vector<KeyCode> expected = {'q', 13};
+        if (introducer[0] == '\x1b') expected.insert(expected.begin(), extendedKey(0x1B));
+        EXPECT_EQ(codesOf({events}), expected);
+    }
 }
 
 TEST_F(KeyDecoderTest, EscThenAKeyIsThatKeyWithAlt) {

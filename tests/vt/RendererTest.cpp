@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RandomChanges.h"
 #include "platform/vt/Cp437.h"
 #include "platform/vt/Renderer.h"
 #include "tests/vt/VtEmulator.h"
@@ -117,91 +118,21 @@ TEST(Renderer, RandomChangesAlwaysShowTheGrid) {
                  {2, 5, 15, 300, true, false},    {132, 43, 6, 300, false, true}, {132, 43, 16, 300, true, false},
                  {20, 8, 7, 600, false, true},    {20, 8, 17, 600, true, true},   {1024, 1024, 8, 4, false, false},
                  {1024, 1024, 18, 4, true, false}};
-    const uint16_t attributes[] = {7, 7, 7, 0x1F, 0x4E, 0x70, 0x0A, 0xF0};
     std::set<std::string> seen;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " seed " + std::to_string(c.seed) +
                      (c.lineFeedReturns ? " LF returns" : " LF only"));
         std::mt19937 random(c.seed);
-        auto below = [&random](int n) { return int(random() % unsigned(n)); };
         Grid grid;
         resizeGrid(grid, c.width, c.height);
         TerminalView view;
         view.lineFeedReturns = c.lineFeedReturns;
         VtEmulator vt(c.width, c.height, c.lineFeedReturns);
-        // Rows of text that repeat themselves, so that shifts line up with runs of equal cells.
-        const std::string pattern = ".....REPLACING PART......PLEASE WAIT....";
         for (int step = 0; step < c.steps; ++step) {
-            if (c.resizes && below(40) == 0) {
+            if (changeAtRandom(grid, random, {c.width, c.height, c.resizes})) {
                 // The terminal was resized: what it shows is anyone's guess.
-                Grid old = grid;
-                resizeGrid(grid, below(2 * c.width) + 1, below(2 * c.height) + 1);
-                for (int y = 0; y < std::min(old.height, grid.height); ++y)
-                    for (int x = 0; x < std::min(old.width, grid.width); ++x) cellAt(grid, x, y) = cellAt(old, x, y);
-                if (grid.width != old.width || grid.height != old.height) {
-                    vt = VtEmulator(grid.width, grid.height, c.lineFeedReturns);
-                    vt.feed("left over\r\nfrom before");
-                }
-            }
-            const int width = grid.width, height = grid.height;
-            int changes = below(6);
-            for (int i = 0; i < changes; ++i) {
-                int y = below(height);
-                uint16_t attribute = attributes[below(8)];
-                switch (below(10)) {
-                    case 0: {  // a run of text, any bytes
-                        int x = below(width);
-                        for (int n = below(width - x) + 1; n > 0; --n, ++x)
-                            cellAt(grid, x, y) = Cell{uint8_t(below(256)), attribute};
-                        markRowsChanged(grid, y, y);
-                        break;
-                    }
-                    case 1:  // a row blanked from some column
-                        for (int x = below(width); x < width; ++x) cellAt(grid, x, y) = Cell{' ', 7};
-                        markRowsChanged(grid, y, y);
-                        break;
-                    case 2:  // the screen scrolled up a row
-                        std::move(grid.cells.begin() + width, grid.cells.end(), grid.cells.begin());
-                        std::fill(grid.cells.end() - width, grid.cells.end(), Cell{' ', 7});
-                        markRowsChanged(grid, 0, height - 1);
-                        break;
-                    case 3:
-                        grid.cursor = {int16_t(below(width)), int16_t(y)};
-                        break;
-                    case 4:
-                        grid.cursorVisible = !grid.cursorVisible;
-                        break;
-                    case 5:    // cells deleted: the rest of the row moves left
-                    case 6: {  // cells inserted: the rest moves right
-                        Cell* row = &cellAt(grid, 0, y);
-                        int x = below(width);
-                        int n = std::min(below(3) + 1, width - x);
-                        if (below(2) == 0) {
-                            std::move(row + x + n, row + width, row + x);
-                            std::fill(row + width - n, row + width, Cell{' ', 7});
-                        } else {
-                            std::move_backward(row + x, row + width - n, row + width);
-                            for (int k = 0; k < n; ++k) row[x + k] = Cell{uint8_t('a' + below(26)), attribute};
-                        }
-                        markRowsChanged(grid, y, y);
-                        break;
-                    }
-                    case 7:  // text that repeats itself
-                        putText(grid, 0, y, pattern.substr(size_t(below(int(pattern.size()))), size_t(width)));
-                        markRowsChanged(grid, y, y);
-                        break;
-                    case 8:  // the screen cleared
-                        std::fill(grid.cells.begin(), grid.cells.end(), Cell{' ', 7});
-                        grid.cursor = {};
-                        markRowsChanged(grid, 0, height - 1);
-                        break;
-                    case 9: {  // blank from a cell to the end of the screen
-                        int x = below(width);
-                        std::fill(grid.cells.begin() + y * width + x, grid.cells.end(), Cell{' ', 7});
-                        markRowsChanged(grid, y, height - 1);
-                        break;
-                    }
-                }
+                vt = VtEmulator(grid.width, grid.height, c.lineFeedReturns);
+                vt.feed("left over\r\nfrom before");
             }
             std::string bytes = frame(grid, view, vt);
             expectShows(vt, grid);
@@ -407,7 +338,7 @@ TEST(Renderer, GoodbyeLeavesTheCursorOnTheLineAfterTheLastUsedLine) {
             VtEmulator vt(10, 10, lineFeedReturns);
             frame(grid, view, vt);
             std::string bytes;
-            renderGoodbye(view.shown, bytes);
+            renderGoodbye(view, bytes);
             vt.feed(bytes);
             expectListedSequences(bytes);
             EXPECT_TRUE(vt.faults().empty());

@@ -1,0 +1,37 @@
+// The queue of the key events a terminal's bytes decode to.
+#include "platform/vt/KeyEventQueue.h"
+
+namespace quellivax::platform::vt {
+
+void KeyEventQueue::feed(const uint8_t* bytes, size_t count, int64_t nowMs) {
+    for (size_t i = 0; i < count; ++i) feedKeyByte(decoder_, bytes[i], nowMs, decoded_);
+    queueDecoded();
+}
+
+void KeyEventQueue::settle(int64_t nowMs) {
+    settleKeyDecoder(decoder_, nowMs, decoded_);
+    queueDecoded();
+}
+
+bool KeyEventQueue::peek(InputEvent& event) const {
+    if (events_.empty()) return false;
+    event = events_.front();
+    return true;
+}
+
+bool KeyEventQueue::take(InputEvent& event) {
+    if (!peek(event)) return false;
+    events_.pop_front();
+    return true;
+}
+
+void KeyEventQueue::queueDecoded() {
+    for (const KeyEvent& key : decoded_) {
+        InputEvent event;
+        event.key = key;
+        events_.push_back(event);
+    }
+    decoded_.clear();
+}
+
+}  // namespace quellivax::platform::vt

@@ -1,0 +1,34 @@
+// The input events a terminal's bytes decode to, queued for the seam's peek
+// and read as a console queues its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/vt/KeyDecoder.h"
+
+namespace quellivax::platform::vt {
+
+class KeyEventQueue {
+public:
+    // Decodes bytes read at `nowMs`; every key they complete is queued.
+    void feed(const uint8_t* bytes, size_t count, int64_t nowMs);
+    // Queues what waited too long by `nowMs` (a lone ESC is then the Esc key).
+    void settle(int64_t nowMs);
+    bool empty() const { return events_.empty(); }
+    // The oldest event; false when none is queued. `take` also removes it.
+    bool peek(InputEvent& event) const;
+    bool take(InputEvent& event);
+
+private:
+    void queueDecoded();
+
+    KeyDecoder decoder_;
+    std::vector<KeyEvent> decoded_;
+    std::deque<InputEvent> events_;
+};
+
+}  // namespace quellivax::platform::vt
