@@ -3,17 +3,18 @@
 # build-win32/quellivax.exe, `make win32-test` runs the Win32 tests under Wine;
 # `make web` builds the browser page in build-web/site, `make web-serve` serves
 # it on 127.0.0.1 (WEB_PORT, default 8080), `make web-test` runs its tests;
-# `make format` applies the house style, `make lint` runs every lint, `make ci`
-# every CI stage.
+# `make dist` builds the static Linux tarball in build-dist/. `make format`
+# applies the house style, `make lint` runs every lint, `make ci` every CI stage.
 BUILD := build
 WIN32_BUILD := build-win32
 WEB_BUILD := build-web
+DIST_BUILD := build-dist
 WEB_PORT := 8080
 # Debian's Emscripten finds its Node modules (acorn) only on NODE_PATH.
 WEB_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test win32 win32-test web web-serve web-test format lint ci clean
+.PHONY: all play test win32 win32-test web web-serve web-test dist format lint ci clean
 
 all:
 	@command -v cmake >/dev/null || { echo "make: CMake is needed (apt-get install cmake)"; exit 1; }
@@ -63,6 +64,13 @@ web-serve: web
 web-test:
 	tests/web/stage.sh $(WEB_BUILD)
 
+# One statically linked program, its manual page, the README and the licence
+# in quellivax-<version>-linux-<processor>.tar.gz (tools/check-dist checks it).
+dist:
+	@tools/ensure-deps dist
+	cmake -S . -B $(DIST_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUELLIVAX_TESTS=OFF -DQUELLIVAX_STATIC=ON >/dev/null
+	cmake --build $(DIST_BUILD) --target dist -j $(JOBS)
+
 format:
 	tools/format
 
@@ -78,4 +86,4 @@ ci:
 	.ci/run
 
 clean:
-	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DIST_BUILD)

@@ -1,5 +1,5 @@
-# What an install puts where, and the Debian package (`cpack`), for the POSIX
-# terminal build.
+# What an install puts where, the Debian package (`cpack`) and the static
+# tarball (`make dist`), for the POSIX terminal build.
 #
 #   games/quellivax                                   the program
 #   share/man/man6/quellivax.6.gz                     its manual page
@@ -9,6 +9,10 @@
 
 set(QUELLIVAX_MAINTAINER "The Quellivax authors <quellivax@example.org>" CACHE STRING
   "The package's maintainer: a name and an address in angle brackets")
+option(QUELLIVAX_STATIC "Link the program statically, for the tarball of `make dist`" OFF)
+if(QUELLIVAX_STATIC)
+  target_link_options(quellivax PRIVATE -static)
+endif()
 
 # The manual page and the changelog gzipped at the highest level and without
 # a time stamp, as man reads them and Debian's policy wants them.
@@ -48,3 +52,20 @@ set(CPACK_PACKAGE_DESCRIPTION "Run a cookie factory staffed by four robots: set 
 stop it, pay for the spare parts of robots that break down, and make more
 than 499 cookies within the hour.")
 include(CPack)
+
+# `make dist`: quellivax-<version>-<system>-<processor>.tar.gz in the build
+# dir, one folder of that name holding the program, stripped, its manual
+# page, the README and the licence.
+if(QUELLIVAX_STATIC)
+  string(TOLOWER "quellivax-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" dist)
+  set(folder ${CMAKE_BINARY_DIR}/dist/${dist})
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_STRIP} -o ${folder}/quellivax $<TARGET_FILE:quellivax>
+    COMMAND ${CMAKE_COMMAND} -E copy ${QUELLIVAX_ROOT}/doc/quellivax.6 ${QUELLIVAX_ROOT}/README.md
+      ${QUELLIVAX_ROOT}/LICENSE ${folder}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/dist ${CMAKE_COMMAND} -E tar czf ../${dist}.tar.gz ${dist}
+    COMMAND ${CMAKE_COMMAND} -E echo "${CMAKE_BINARY_DIR}/${dist}.tar.gz"
+    DEPENDS quellivax VERBATIM)
+endif()
