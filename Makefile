@@ -2,16 +2,19 @@
 # `make test` builds and runs every test; `make win32` cross-builds
 # build-win32/quellivax.exe, `make win32-test` runs the Win32 tests under Wine;
 # `make web` builds the browser page in build-web/site, `make web-serve` serves
-# it on 127.0.0.1 (WEB_PORT, default 8080), `make web-test` runs its tests.
+# it on 127.0.0.1 (WEB_PORT, default 8080), `make web-test` runs its tests;
+# `make dist` builds the static Linux tarball in build-dist/. `make format`
+# applies the house style, `make lint` runs every lint, `make ci` every CI stage.
 BUILD := build
 WIN32_BUILD := build-win32
 WEB_BUILD := build-web
+DIST_BUILD := build-dist
 WEB_PORT := 8080
 # Debian's Emscripten finds its Node modules (acorn) only on NODE_PATH.
 WEB_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test win32 win32-test web web-serve web-test clean
+.PHONY: all play test win32 win32-test web web-serve web-test dist format lint ci clean
 
 all:
 	@command -v cmake >/dev/null || { echo "make: CMake is needed (apt-get install cmake)"; exit 1; }
@@ -25,13 +28,13 @@ play:
 	./$(BUILD)/quellivax
 
 test:
-	@tools/ensure-test-deps
+	@tools/ensure-deps test
 	cmake -S . -B $(BUILD) -DQUELLIVAX_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 win32:
-	@tests/win32/ensure-deps.sh
+	@tools/ensure-deps win32
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake >/dev/null
 	cmake --build $(WIN32_BUILD) --target quellivax -j $(JOBS)
 
@@ -44,14 +47,14 @@ win32-test:
 .PHONY: bench
 BENCH_BUILD := build-bench
 bench:
-	@bench/ensure-deps
+	@tools/ensure-deps bench
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUELLIVAX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) --target quellivax -j $(JOBS)
 	$(MAKE) -s -C bench OUT=$(CURDIR)/$(BENCH_BUILD)/bench
 	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench $(BENCH_ARGS)
 
 web:
-	@tests/web/ensure-deps.sh
+	@tools/ensure-deps web
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 	$(WEB_ENV) cmake --build $(WEB_BUILD) --target quellivax_site -j $(JOBS)
 
@@ -61,5 +64,26 @@ web-serve: web
 web-test:
 	tests/web/stage.sh $(WEB_BUILD)
 
+# One statically linked program, its manual page, the README and the licence
+# in quellivax-<version>-linux-<processor>.tar.gz (tools/check-dist checks it).
+dist:
+	@tools/ensure-deps dist
+	cmake -S . -B $(DIST_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUELLIVAX_TESTS=OFF -DQUELLIVAX_STATIC=ON >/dev/null
+	cmake --build $(DIST_BUILD) --target dist -j $(JOBS)
+
+format:
+	tools/format
+
+# Every lint of the tree, one target each.
+.PHONY: lint-format lint-tidy
+lint: lint-format lint-tidy
+lint-format:
+	tools/check-format
+lint-tidy:
+	tools/check-tidy
+
+ci:
+	.ci/run
+
 clean:
-	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DIST_BUILD)

@@ -52,6 +52,15 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error('usage: node serve.mjs <folder> [port]');
     process.exit(2);
   }
-  const server = await serve({ '/': folder }, Number(process.argv[3] || 0));
-  console.log(`Quellivax: http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+  const port = Number(process.argv[3] || 0);
+  try {
+    const server = await serve({ '/': folder }, port);
+    console.log(`Quellivax: http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`);
+  } catch (error) {
+    // One line for the player, not a stack trace: most often the port is taken.
+    const why =
+      error.code === 'EADDRINUSE' ? 'is in use (WEB_PORT=... picks another)' : `cannot be served: ${error.message}`;
+    console.error(`serve.mjs: port ${port} on 127.0.0.1 ${why}`);
+    process.exit(1);
+  }
 }

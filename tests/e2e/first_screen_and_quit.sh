@@ -8,14 +8,15 @@ expect_screen "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" "?"
 tm send-keys -t game a b c Left Left X
 wait_for "? aXbc"
 tm send-keys -t game Enter
-# "aXbc" is no speed: asked again. Then 5 with F5 and Page Up in between.
+# "aXbc" is no speed: asked again. Then 5 with F5, Page Up, Home and End in
+# between, which insert nothing.
 wait_for "? aXbc
 INPUT SPEED (1-5)"
 tm send-keys -t game 5 F5 PPage
 tm send-keys -t game Home End
 tm send-keys -t game Enter
-wait_for "ENTER S TO START OR Q TO QUIT."
-check "F5 and Page Up insert nothing" screen_has_line "? 5"
+expect_screen "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" "? aXbc" "INPUT SPEED (1-5)" "? 5" \
+    "ENTER S TO START OR Q TO QUIT." "?"
 tm send-keys -t game q Enter
 expect_screen "GAME OVER !" "Your factory made 0 cookies" "in 0 minutes" "?"
 tm send-keys -t game Enter

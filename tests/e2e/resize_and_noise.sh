@@ -14,32 +14,48 @@ noise=$(awk 'BEGIN { srand(7); n = 0; while (n < 300) { b = int(rand() * 256);
 # shellcheck disable=SC2086
 tm send-keys -t game -H $noise
 tm send-keys -t game Enter
-wait_count "INPUT SPEED (1-5)" 2
+# The noise is no speed: below its echo the speed is asked for again. What
+# the echo shows is the decoder's to say; the screen is kept as it is then.
+asked_again() {
+    local text
+    text=$(screen)
+    [ "$(head -n 11 <<<"$text")" = "$(printf '%s\n' "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)")" ] &&
+        [ "$(tail -n 2 <<<"$text")" = "$(printf '%s\n' "INPUT SPEED (1-5)" "?")" ]
+}
+wait_until 10 "the speed asked for again below the noise" asked_again
+kept=$(screen)
 # A 1x1 terminal shows the top-left corner, a large one the kept cells.
 tm resize-window -t game -x 1 -y 1
-wait_for "Q" 2
+expect_screen "Q"
 tm resize-window -t game -x 400 -y 150
-wait_for "QU" 2
+expect_screen "$kept"
 tm resize-window -t game -x 80 -y 25
+expect_screen "$kept"
 tm send-keys -t game 4 Enter
 wait_for "ENTER S TO START OR Q TO QUIT."
 tm send-keys -t game s Enter
-wait_for "SYSTEM: WORKING"
+await_screen 10 "the working screen" working_screen_after 4 -1
+wait_until 5 "the minute shown" minute_shown
 tm resize-window -t game -x 1 -y 1
 # A whole tick at 1x1: the corner goes blank with the tick's clear and beep,
 # then shows the working screen's first letter again.
-wait_screen "" 3
-wait_screen "S" 3
+expect_screen -t 3 ""
+expect_screen -t 3 "S"
+# The ticks go on at 400x150 and back at 80x25, each drawn whole.
 tm resize-window -t game -x 400 -y 150
-wait_for "MINUTES ELAPSED: 3" 5
+await_screen 5 "a working screen at 400x150 after minute $MINUTE" working_screen_after 4 "$MINUTE"
+wait_until 5 "the minute shown" minute_shown
 tm resize-window -t game -x 80 -y 25
-wait_for "MINUTES ELAPSED: 4" 5
+# The tick after the next: the next may have begun at 400x150.
+await_screen 5 "a working screen at 80x25 after minute $((MINUTE + 1))" working_screen_after 4 $((MINUTE + 1))
 tm send-keys -t game s
-wait_for "INPUT SPEED (1-5)"
+await_screen 5 "the stopped factory" stopped_after_run 4 "INPUT SPEED (1-5)" "?"
+cookies=$(shown_number "COOKIES PRODUCED:")
+minutes=$((60 - $(shown_number "MINUTES LEFT:")))
 tm send-keys -t game 1 Enter
 wait_for "ENTER S TO START OR Q TO QUIT."
 tm send-keys -t game q Enter
-wait_for "GAME OVER !"
+await_screen 5 "the final screen" final_screen "$cookies" "$minutes"
 tm send-keys -t game Enter
 after_game
 check "exit status 0" status_is 0

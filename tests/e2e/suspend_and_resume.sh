@@ -16,7 +16,7 @@ check "the terminal mode from before while the game is stopped" \
 wait_until 5 "the shell's prompt in the first column of the last line" last_line_is '$'
 tm send-keys -t "$PANE" fg Enter
 wait_mode_taken
-wait_screen "$(printf '%s\n' "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" "? 1")"
+expect_screen "${FIRST_SCREEN[@]}" "INPUT SPEED (1-5)" "? 1"
 tm send-keys -t "$PANE" Enter
 wait_for "ENTER S TO START OR Q TO QUIT."
 type_lines q

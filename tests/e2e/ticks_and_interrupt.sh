@@ -8,12 +8,10 @@ wait_for "INPUT SPEED (1-5)"
 tm send-keys -t game 5 Enter
 wait_for "ENTER S TO START OR Q TO QUIT."
 tm send-keys -t game s Enter
-wait_for "SYSTEM: WORKING"
-wait_for "TO STOP PRESS S"
-check "speed shown" screen_has_line "SPEED:  5"
+await_screen 10 "the working screen" working_screen_after 5 -1
 tm send-keys -t game s
 wait_for "SYSTEM: STOPPED" 1
-wait_for "INPUT SPEED (1-5)"
+await_screen 10 "the stopped factory" stopped_after_run 5 "INPUT SPEED (1-5)" "?"
 tm send-keys -t game C-c
 after_game
 check "ended by SIGINT" status_is 130

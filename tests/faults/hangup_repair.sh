@@ -8,8 +8,8 @@ need_tmux
 start_game
 run_until_breakdown 90 || finish
 type_lines r
-wait_for "REPLACING PART" 5
-sleep 0.3
+# Under way, with more than 24 frames of a quarter second to come.
+wait_until 10 "the animation under way" banner_frame 25 39
 sent=$(now_ms)
 kill -HUP "$(cat "$WORK/pid")"
 after_game 5

@@ -12,7 +12,7 @@ wait_for "INPUT SPEED (1-5)"
 tm load-buffer -b big "$WORK/paste"
 start=$(now_ms)
 tm paste-buffer -d -b big -t game
-KEY_GAP=0 type_lines "" 5 q ""
+type_lines "" 5 q ""
 wait_for "GAME OVER !" 60
 elapsed=$(($(now_ms) - start))
 echo "terminal 1 MB paste: $elapsed ms"

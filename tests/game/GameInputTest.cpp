@@ -99,9 +99,9 @@ class TypedJunk : public GameScenario {};
 
 TEST_F(TypedJunk, IsAskedAgainOrIgnoredAtEveryPrompt) {
     std::mt19937 random(7);
-    const std::string longJunk = "x" + junkLine(random, 300, true);
-    answers = {typed(longJunk), typed("x" + junkLine(random, 40, true)), typed("5"), typed(longJunk), typed("q"),
-               typed(longJunk)};
+    const std::string longJunk = std::string("x") + junkLine(random, 300, true);
+    const std::string shortJunk = std::string("x") + junkLine(random, 40, true);
+    answers = {typed(longJunk), typed(shortJunk), typed("5"), typed(longJunk), typed("q"), typed(longJunk)};
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(screens.back().rfind(NothingMade, 0), 0u) << screens.back();
 }

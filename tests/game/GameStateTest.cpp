@@ -220,7 +220,7 @@ TEST_F(GameStateTest, TheWearRateIsConvertedAtEveryUse) {
     loadTables(state);
     state.robots[2].wearRate = "&H10";
     EXPECT_EQ(wearRateOf(state, 2), 16);
-    state.robots[2].wearRate = "x";
+    state.robots[2].wearRate = "none";
     EXPECT_EQ(wearRateOf(state, 2), 0);
 }
 

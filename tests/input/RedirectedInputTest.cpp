@@ -72,6 +72,7 @@ TEST_F(RedirectedInputTest, FieldsOfTheStream) {
 TEST_F(RedirectedInputTest, AnOverlongField) {
     std::string longField;
     for (int i = 0; i < 10000; ++i) longField += char('a' + i % 26);
+    const std::string head = longField.substr(0, 5000), tail = longField.substr(5000);
     struct Case {
         const char* what;
         std::string input;
@@ -79,7 +80,7 @@ TEST_F(RedirectedInputTest, AnOverlongField) {
     const std::vector<Case> cases = {
         {"ended by a comma", longField + ",next\n"},
         {"ended by a line end", longField + "\r\nnext"},
-        {"quoted, with commas in it", "\"" + longField.substr(0, 5000) + "," + longField.substr(5000) + "\",next"},
+        {"quoted, with commas in it", "\"" + head + "," + tail + "\",next"},
         {"exactly 4096 bytes", longField.substr(0, MaxFieldLength) + "\nnext"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 # The one library of the tests that run the real binary (tests/e2e,
-# tests/faults, tests/win32): a scratch folder, checks, bounded waits, and the
+# tests/faults, tests/win32): a scratch folder, checks, bounded waits, the
+# game's screens compared whole once they have been waited for, and the
 # game in an 80x25 pane of a private tmux server (no user configuration),
 # started from a shell that notes the terminal mode before the game and again
 # after it.
@@ -124,37 +125,110 @@ show_screen() {
 }
 
 screen_has() { [[ $(screen) == *"$1"* ]]; }
-screen_is() { [ "$(screen)" = "$1" ]; }
-screen_has_line() { screen | grep -qxF -- "$1"; }
-line_count_at_least() { [ "$(screen | grep -cxF -- "$1")" -ge "$2" ]; }
 last_line_is() { [ "$(screen | tail -n 1)" = "$1" ]; }
 file_written() { [ -s "$1" ]; }
 
-# wait_for <text> [seconds]: the screen contains the text, which may span lines.
+# wait_for <text> [seconds]: the screen contains the text, which may span
+# lines. A step to wait on before the next key, never a check of the screen:
+# that is await_screen's.
 wait_for() { wait_until "${2:-5}" "$1" screen_has "$1"; }
-
-# wait_line <line> [seconds]: the screen has the line, whole.
-wait_line() { wait_until "${2:-5}" "the line \"$1\"" screen_has_line "$1"; }
-
-# wait_screen <text> [seconds]: the whole screen is the text.
-wait_screen() { wait_until "${2:-5}" "the screen \"$1\"" screen_is "$1"; }
-
-# wait_count <line> <count> [seconds]: the line shows at least count times.
-wait_count() { wait_until "${3:-5}" "$2 lines \"$1\"" line_count_at_least "$1" "$2"; }
 
 # wait_file <file> [seconds]: the file has been written.
 wait_file() { wait_until "${2:-5}" "the file $(basename "$1")" file_written "$1"; }
 
-# expect_screen <line...>: once the last line shows, the screen is those lines.
+# await_screen <seconds> <what> <command...>: the one check of a screen.
+# Looks every 20 ms until the whole screen is what the command prints; the
+# command runs again at every look, so that it may build the screen from a
+# number the screen shows, and fail while there is none. When the seconds
+# are up the test fails with what was expected and what the screen showed.
+# A terminal may show a screen half drawn (Wine's console draws call by
+# call), so no screen is compared once: it is waited for, whole.
+await_screen() {
+    local limit=$(($(now_ms) + $1 * 1000)) what=$2 expected got
+    shift 2
+    for (( ; ; )); do
+        got=$(screen)
+        # A command that fails has no screen to give: nothing matches it.
+        expected=$("$@") && [ "$got" = "$expected" ] && return 0
+        if [ "$(now_ms)" -ge "$limit" ]; then
+            fail "timed out waiting for the screen: $what"
+            echo "--- expected:"; echo "$expected"; echo "--- got:"; echo "$got"; echo "---"
+            return 1
+        fi
+        sleep 0.02
+    done
+}
+
+# expect_screen [-t seconds] <line...>: the whole screen is these lines,
+# within 10 seconds or the given ones.
 expect_screen() {
-    local expected got
-    expected=$(printf '%s\n' "$@")
-    wait_for "${*: -1}" || return 1
-    got=$(screen)
-    if [ "$got" != "$expected" ]; then
-        fail "screen differs"
-        echo "--- expected:"; echo "$expected"; echo "--- got:"; echo "$got"; echo "---"
+    local seconds=10
+    if [ "$1" = -t ]; then
+        seconds=$2
+        shift 2
     fi
+    await_screen "$seconds" "the lines ending \"${*: -1}\"" printf '%s\n' "$@"
+}
+
+# number_after <label>: the number after the label at the start of a line
+# of the text on standard input ("MINUTES ELAPSED:  3"), or nothing.
+number_after() { sed -n "s/^$1 *\(-\{0,1\}[0-9][0-9]*\)$/\1/p" | head -n 1; }
+
+# shown_number <label>: the number the screen shows after the label.
+shown_number() { screen | number_after "$1"; }
+
+# minute_shown [label]: MINUTE is the number the screen shows after the
+# label (default "MINUTES ELAPSED:"); fails while it shows none, as in a
+# tick's clear, so that wait_until can wait for it.
+minute_shown() {
+    MINUTE=$(shown_number "${1:-MINUTES ELAPSED:}")
+    [ -n "$MINUTE" ]
+}
+
+# A number as the game prints it: a leading blank unless it is negative.
+number_text() { if [ "$1" -lt 0 ]; then echo "$1"; else echo " $1"; fi; }
+
+# working_screen <speed> <minute>: the working screen of a factory started at
+# a whole speed from no cookies, in the tick that shows the minute, while
+# every robot is OK (at speed 5 the first ten minutes).
+working_screen() {
+    printf '%s\n' "SYSTEM: WORKING" "SPEED: $(number_text "$1")" "" "ROBOT STATUS" \
+        "PLUVASK-OK" "DAXIL-OK" "MORVE-OK" "TULKI-OK" "" \
+        "COOKIES PRODUCED: $(number_text $((5 * $1 * $2)))" "MINUTES ELAPSED:$(number_text "$2")" "TO STOP PRESS S"
+}
+
+# working_screen_after <speed> <minute>: the working screen of the minute the
+# screen shows if that is later than the given one, else nothing; for
+# await_screen while the minutes go on.
+working_screen_after() {
+    local minute
+    minute=$(shown_number "MINUTES ELAPSED:")
+    [ -n "$minute" ] && [ "$minute" -gt "$2" ] && working_screen "$1" "$minute"
+}
+
+# stopped_screen <cookies> <minutes left> [line...]: the stopped factory with
+# every robot OK, then the lines (the request below it).
+stopped_screen() {
+    local cookies=$1 left=$2
+    shift 2
+    printf '%s\n' "QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" "PLUVASK       -OK" "DAXIL         -OK" \
+        "MORVE         -OK" "TULKI         -OK" "" "COOKIES PRODUCED: $(number_text "$cookies")" \
+        "MINUTES LEFT: $(number_text "$left")" "$@"
+}
+
+# final_screen <cookies> <minutes>: the final screen of a game that was
+# neither won nor lost, waiting for its last line.
+final_screen() {
+    printf '%s\n' "GAME OVER !" "Your factory made$(number_text "$1") cookies" "in$(number_text "$2") minutes" "?"
+}
+
+# stopped_after_run <speed> [line...]: the stopped factory after the first
+# run from no cookies at a whole speed, for the minutes left the screen
+# shows, then the lines; for await_screen.
+stopped_after_run() {
+    local left
+    left=$(shown_number "MINUTES LEFT:")
+    [ -n "$left" ] && stopped_screen $((5 * $1 * (60 - left))) "$left" "${@:2}"
 }
 
 # start_in_pane <shell commands>: starts the server with a shell in the pane;
@@ -212,24 +286,39 @@ status_is() {
     }
 }
 
-# Waits up to $1 seconds (default 5) until the pane's terminal has left the
-# mode noted before the game: the game has put it in its own.
-terminal_mode_changed() { [ "$(stty -g <"$PANE_TTY")" != "$(cat "$WORK/mode")" ]; }
+# Waits up to $1 seconds (default 5) until the pane's terminal echoes no
+# more: the game has put it in its own mode, and keys typed from now on are
+# the game's alone. (Wine shows its console's first screen before it turns
+# the echo off; keys typed then are echoed by the terminal too.)
+terminal_echo_off() { stty -a <"$PANE_TTY" | grep -qw -- -echo; }
 wait_mode_taken() {
     PANE_TTY=$(tm display-message -p -t "$PANE" '#{pane_tty}')
-    wait_until "${1:-5}" "the game to take the terminal" terminal_mode_changed
+    wait_until "${1:-5}" "the game to take the terminal" terminal_echo_off
 }
 
-# type_lines <line...>: each line typed and ended with Enter, $KEY_GAP seconds
-# (default 0.2) apart.
+# type_lines <line...>: each line typed and ended with Enter. The game takes
+# keys typed ahead in their order, so nothing waits in between.
 type_lines() {
     local line
     for line in "$@"; do
         [ -n "$line" ] && tm send-keys -t "$PANE" -l -- "$line"
         tm send-keys -t "$PANE" Enter
-        sleep "${KEY_GAP:-0.2}"
     done
 }
+
+# The repair animation's banner; a frame shows its last characters.
+BANNER=".....REPLACING PART......PLEASE WAIT...."
+
+# banner_frame <shortest> <longest>: the screen is a frame of the repair
+# animation that shows the banner's last n characters, n in the range.
+banner_frame() {
+    local text
+    text=$(screen)
+    [ "${#text}" -ge "$1" ] && [ "${#text}" -le "$2" ] && [ "$text" = "${BANNER: -${#text}}" ]
+}
+
+# repair_prompt_drawn: the repair prompt is drawn, waiting for its answer.
+repair_prompt_drawn() { [ "$(screen | tail -n 2)" = "$(printf '%s\n' "ENTER R TO REPLACE BROKEN PART" "?")" ]; }
 
 # Runs the factory at speed 5 until a robot breaks down (within $1 seconds,
 # default 90): the repair prompt is on the screen.
@@ -238,5 +327,5 @@ run_until_breakdown() {
     type_lines 5
     wait_for "ENTER S TO START OR Q TO QUIT." || return 1
     type_lines s
-    wait_for "ENTER R TO REPLACE BROKEN PART" "${1:-90}"
+    wait_until "${1:-90}" "a breakdown and the repair prompt" repair_prompt_drawn
 }

@@ -54,7 +54,7 @@ TEST(Scroll, OneWriteMovesTheWindowAndThenTheContent) {
         SCOPED_TRACE(::testing::Message() << c.lineFeeds << " line feeds");
         Console screen(4, 6, 3);
         clearScreen();
-        writeRaw("a" + std::string(size_t(c.lineFeeds), '\n') + "b");
+        writeRaw(std::string("a").append(size_t(c.lineFeeds), '\n').append("b"));
         EXPECT_EQ(screen.console.window().top, c.windowTop);
         EXPECT_EQ(bufferText(screen.console), c.buffer);
         EXPECT_EQ(screen.console.cursor().y, c.cursorRow);
@@ -68,7 +68,7 @@ TEST(Scroll, OneWriteMovesTheWindowAndThenTheContent) {
 TEST(Scroll, ACursorBelowTheRegionIsScrolledIntoIt) {
     Console screen(10, 20, 5);
     clearScreen();
-    for (int i = 0; i < 8; ++i) printText("L" + std::to_string(i), PrintEnd::NewLine);
+    for (int i = 0; i < 8; ++i) printText(std::string("L") + std::to_string(i), PrintEnd::NewLine);
     EXPECT_EQ(screen.console.window().top, 4);
     screen.console.setWindow({0, 0, 9, 4});
     printText("X", PrintEnd::Stay);

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Pty.h"
 #include "platform/PcKeyboard.h"
 #include "platform/terminal/TerminalPlatform.h"
 #include "tests/scenarios/Scenarios.h"

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -24,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "Pty.h"
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
 #include "platform/terminal/TerminalPlatform.h"

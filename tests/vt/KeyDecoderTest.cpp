@@ -40,7 +40,8 @@ const std::map<std::string, KeyCodes>& keyCodesByName() {
             {"F11", {0x85, 0x87, 0x89, 0x8B}},     {"F12", {0x86, 0x88, 0x8A, 0x8C}},
             {"BackTab", {0x0F, 0x0F, 0x0F, 0x0F}}, {"Keypad5", {0x4C, 0, 0x8F, 0x4C}},
         };
-        for (int i = 0; i < 10; ++i) table["F" + std::to_string(i + 1)] = {0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i};
+        for (int i = 0; i < 10; ++i)
+            table[std::string("F") + std::to_string(i + 1)] = {0x3B + i, 0x54 + i, 0x5E + i, 0x68 + i};
         return table;
     }();
     return codes;

@@ -9,7 +9,7 @@ root="$PWD"
 build="${1:-build-web}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
-"$root/tests/web/ensure-deps.sh" test
+"$root/tools/ensure-deps" web-test
 # Debian's Emscripten finds its Node modules (acorn) only on NODE_PATH.
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
 jobs="$(nproc 2>/dev/null || echo 2)"

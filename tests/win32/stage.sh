@@ -9,7 +9,7 @@ root="$PWD"
 build="${1:-build-win32}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
-"$root/tests/win32/ensure-deps.sh" test
+"$root/tools/ensure-deps" win32-test
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQUELLIVAX_TESTS=ON >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
