@@ -1,25 +1,53 @@
 // The browser tests' shared steps: the site and the test pages served on the
-// loopback address, headless Chromium started through puppeteer-core, a page
-// whose errors are collected, and reading and waiting for its screen.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+// loopback address, headless Chromium or Firefox started through
+// puppeteer-core (Firefox over WebDriver BiDi), a page whose errors are
+// collected, and reading and waiting for its screen.
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+// The tests' npm packages are installed here (npm ci in tests/web).
+import puppeteer from 'puppeteer-core';
 
 import { readBuffer, readScreen } from './screen.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
-// The page's npm packages are installed in platform/web (npm ci there).
-const require = createRequire(join(root, 'platform', 'web', 'package.json'));
-const puppeteer = require('puppeteer-core');
 const { serve } = await import(join(root, 'platform', 'web', 'serve.mjs'));
 
 export const buildDir = resolve(process.env.QUELLIVAX_WEB_BUILD || join(root, 'build-web'));
 export const siteDir = join(buildDir, 'site');
 export const pagesDir = join(buildDir, 'tests', 'web', 'pages');
-export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// QUELLIVAX_BROWSER picks the engine: chromium (the default) or firefox.
+export const engine = process.env.QUELLIVAX_BROWSER || 'chromium';
+if (engine !== 'chromium' && engine !== 'firefox') throw new Error(`QUELLIVAX_BROWSER=${engine}: chromium or firefox`);
+
+// The first of `names` on PATH.
+function onPath(names) {
+  for (const name of names) {
+    for (const folder of (process.env.PATH || '').split(delimiter)) {
+      const file = join(folder || '.', name);
+      try {
+        accessSync(file, constants.X_OK);
+        return file;
+      } catch {
+        // Not in this folder.
+      }
+    }
+  }
+  return null;
+}
+
+// The browser's program: CHROMIUM or FIREFOX names it, else it is found on PATH.
+export const browserPath = engine === 'chromium'
+  ? process.env.CHROMIUM || onPath(['chromium', 'chromium-browser'])
+  : process.env.FIREFOX || onPath(['firefox-esr', 'firefox']);
+
+// What needs Chromium's DevTools protocol (its virtual time, the page's
+// freezing, the accessibility tree) runs in Chromium only: a test's options.
+export const chromiumOnly = engine === 'chromium' ? {} : { skip: "needs Chromium's DevTools protocol" };
 
 // Chromium's own connections (updates, sync, QUIC probes) are refused on a
 // machine without a network and then slow it down; these switch them off.
@@ -32,17 +60,21 @@ function chromiumArguments(userDataDir) {
   return args;
 }
 
-// The served site and a fresh browser; `close()` ends both.
-export async function openBrowser() {
+// A touch screen and no mouse, as Firefox is told it (Chromium's pages are
+// told it by their viewport's hasTouch): its pointer capabilities, coarse.
+const FirefoxTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
+
+// The served site and a fresh browser; `close()` ends both. With `touch`,
+// Firefox has a touch screen for its only pointer.
+export async function openBrowser({ touch = false } = {}) {
+  if (!browserPath) throw new Error(`no ${engine} on PATH (or set ${engine === 'chromium' ? 'CHROMIUM' : 'FIREFOX'})`);
   const server = await serve({ '/': siteDir, '/tests/': pagesDir });
-  const userDataDir = mkdtempSync(join(tmpdir(), 'quellivax-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    args: chromiumArguments(userDataDir),
-    // A call the page never answers fails the test in this time, not in minutes.
-    protocolTimeout: 30000,
-  });
+  const userDataDir = mkdtempSync(join(tmpdir(), `quellivax-${engine}-`));
+  // A call the page never answers fails the test in this time, not in minutes.
+  const common = { executablePath: browserPath, headless: true, protocolTimeout: 30000 };
+  const browser = await puppeteer.launch(engine === 'chromium'
+    ? { ...common, args: chromiumArguments(userDataDir) }
+    : { ...common, browser: 'firefox', userDataDir, extraPrefsFirefox: touch ? FirefoxTouchPrefs : {} });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
     browser,

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { buildDir, bufferOf, openBrowser, openPage, screenOf, virtualTime, waitForScreen } from './browser.mjs';
+import { buildDir, bufferOf, chromiumOnly, openBrowser, openPage, screenOf, virtualTime, waitForScreen } from './browser.mjs';
 
 const shotsDir = join(buildDir, 'screenshots');
 mkdirSync(shotsDir, { recursive: true });
@@ -144,7 +144,7 @@ function promptOf(buffer) {
   return rows[rows.length - 2] ?? '';
 }
 
-test('a whole game runs to its final screen under virtual time', async () => {
+test('a whole game runs to its final screen under virtual time', chromiumOnly, async () => {
   const { page, errors } = await openGame();
   const clock = await virtualTime(page);
   const started = Date.now();
@@ -216,7 +216,9 @@ test('leaving the page is the close request: the handler is called, the game end
   // A real departure and return: the page comes back from the cache or loads
   // anew, either way without an error.
   await page.goto('about:blank');
-  await page.goBack();
+  // Not goBack(): in Firefox it waits for a navigation event that a page
+  // restored from the cache does not give.
+  await page.evaluate(() => history.back());
   await page.waitForFunction(() => window.quellivax?.host);
   assert.deepEqual(errors, []);
   await page.close();
@@ -265,7 +267,7 @@ function timeBeeps() {
 }
 
 for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
-  test(`a beep lasts 250 ms by the clock (audio ${mode})`, async () => {
+  test(`a beep lasts 250 ms by the clock (audio ${mode})`, chromiumOnly, async () => {
     const opened = await openPage(session);
     const { page, errors } = opened;
     if (mode !== 'the browser\'s own') await page.evaluateOnNewDocument(fakeAudio, mode);
@@ -371,7 +373,7 @@ test('every byte, broken UTF-8 and unknown sequences are taken without harm', as
   await page.close();
 });
 
-test('the page hidden, frozen and shown again goes on', async () => {
+test('the page hidden, frozen and shown again goes on', chromiumOnly, async () => {
   const { page, errors } = await openGame();
   const cdp = await page.createCDPSession();
   const visibility = () => page.evaluate(() => document.visibilityState);
