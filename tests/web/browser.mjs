@@ -101,6 +101,22 @@ export async function openPage(session, { width = 1024, height = 768 } = {}) {
   return { page, errors };
 }
 
+export const FirstScreen = 'INPUT SPEED (1-5)\n?';
+
+// The game's page at its first prompt.
+export async function openGame(session, options) {
+  const opened = await openPage(session, options);
+  await opened.page.goto(`${session.origin}/`);
+  await waitForScreen(opened.page, FirstScreen);
+  return opened;
+}
+
+// Types a line as a player does: the keys, then Enter.
+export async function answer(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
 export async function screenOf(page, cursorMark = '') {
   return page.evaluate(readScreen, cursorMark);
 }

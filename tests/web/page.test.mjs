@@ -8,7 +8,10 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { buildDir, bufferOf, chromiumOnly, openBrowser, openPage, screenOf, virtualTime, waitForScreen } from './browser.mjs';
+import {
+  answer, buildDir, bufferOf, chromiumOnly, FirstScreen, openBrowser, openGame as openGameIn, openPage, screenOf, virtualTime,
+  waitForScreen,
+} from './browser.mjs';
 
 const shotsDir = join(buildDir, 'screenshots');
 mkdirSync(shotsDir, { recursive: true });
@@ -21,21 +24,7 @@ after(async () => {
   await session.close();
 });
 
-const FirstScreen = 'INPUT SPEED (1-5)\n?';
-
-// The page at its first prompt.
-async function openGame(options) {
-  const opened = await openPage(session, options);
-  await opened.page.goto(`${session.origin}/`);
-  await waitForScreen(opened.page, FirstScreen);
-  return opened;
-}
-
-// Types a line as a player does: the keys, then Enter.
-async function answer(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-}
+const openGame = (options) => openGameIn(session, options);
 
 function lines(screen) {
   return screen.split('\n');
@@ -186,7 +175,9 @@ test('a whole game runs to its final screen under virtual time', chromiumOnly, a
   await clock.run(100);
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
-  assert.match(ending.text, /The game is over\. *Play again/);
+  const verdict = cookies > 499 ? 'won' : 'failed';
+  assert.equal(ending.text.replace(/\s+/g, ' '),
+    `Game over: you ${verdict}, with ${cookies} cookies in ${minutes} minutes. Play again`);
   assert.equal(await page.evaluate(() => document.querySelector('#screen').contains(document.querySelector('#ending'))),
     false);
   await clock.during(() => page.click('#ending button'));
