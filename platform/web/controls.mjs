@@ -6,14 +6,35 @@
 // What an on-screen key types: the bytes the terminal sends for that key.
 const KeyData = { Enter: '\r', Backspace: '\x7f' };
 
-// Each button of `keypad` types its name into `terminal`. A press keeps the
-// focus where it was, so that a keyboard goes on typing into the screen (and
-// a phone's own keyboard stays as it was).
+// Each button of `keypad` types its name into `terminal`, once a press:
+// when the finger (or mouse button) is lifted over it, however long it was
+// held and whatever else was typed meanwhile (a browser may turn either into
+// no click at all); or when it is clicked by no pointer (Enter or Space on the
+// focused key, a screen reader's activation). A press keeps the focus where
+// it was, so that a keyboard goes on typing into the screen (and a phone's
+// own keyboard stays as it was).
 export function connectKeypad(keypad, terminal) {
   for (const button of keypad.querySelectorAll('button')) {
     const data = KeyData[button.textContent] ?? button.textContent;
+    let pressing = null;
     button.addEventListener('mousedown', (event) => event.preventDefault());
-    button.addEventListener('click', () => terminal.input(data, true));
+    button.addEventListener('contextmenu', (event) => event.preventDefault());
+    button.addEventListener('pointerdown', (event) => {
+      if (event.button === 0) pressing = event.pointerId;
+    });
+    button.addEventListener('pointercancel', () => {
+      pressing = null;
+    });
+    button.addEventListener('pointerup', (event) => {
+      if (event.pointerId !== pressing) return;
+      pressing = null;
+      const { left, top, right, bottom } = button.getBoundingClientRect();
+      const over = event.clientX >= left && event.clientX <= right && event.clientY >= top && event.clientY <= bottom;
+      if (over) terminal.input(data, true);
+    });
+    button.addEventListener('click', (event) => {
+      if (event.detail === 0) terminal.input(data, true);
+    });
   }
 }
 

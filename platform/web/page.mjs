@@ -130,11 +130,7 @@ export class Host {
   // --- sound
   tone(frequency, ms) {
     if (this.muted) return;
-    if (this.audio === undefined) {
-      this.audio = null;
-      const Context = window.AudioContext || window.webkitAudioContext;
-      if (Context) this.audio = new Context();
-    }
+    this.openAudio();
     const audio = this.audio;
     if (audio === null) return;
     // Before the player's first key the browser keeps the context suspended;
@@ -154,7 +150,24 @@ export class Host {
     oscillator.stop(start + ms / 1000);
   }
 
+  // The context is made at the first key, or else at the first beep: a
+  // phone's browser lets it sound only when it is made or resumed while the
+  // player presses a key or taps.
+  openAudio() {
+    if (this.audio !== undefined) return;
+    this.audio = null;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    try {
+      if (Context) this.audio = new Context();
+    } catch (error) {
+      // Refused: no sound.
+    }
+  }
+
   resumeAudio() {
+    // A game that has ended has closed its context, and makes none again.
+    if (this.muted || this.finished) return;
+    this.openAudio();
     const audio = this.audio;
     if (!audio || audio.state !== 'suspended') return;
     try {
@@ -173,13 +186,20 @@ function fitFont(terminal, room) {
   const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
   const height = room.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   if (!screen || width === 0 || height === 0) return;
-  for (let step = 0; step < 4; ++step) {
+  // The rows' height grows in whole pixels, so a scaled size can overshoot:
+  // the sizes seen to fit and to be too big bound the next.
+  let fits = 0, tooBig = Infinity;
+  for (let step = 0; step < 12; ++step) {
     const shown = screen.getBoundingClientRect();
     if (shown.width === 0 || shown.height === 0) return;
     const size = terminal.options.fontSize;
     const scale = Math.min(width / shown.width, height / shown.height);
-    let next = Math.max(4, Math.floor(size * scale * 2) / 2);
-    if (scale < 1 && next === size) next = Math.max(4, size - 0.5);
+    if (scale >= 1) fits = Math.max(fits, size);
+    else tooBig = Math.min(tooBig, size);
+    // Quarter pixels, so that a phone's narrow screen is filled edge to edge.
+    let next = Math.floor(size * scale * 4) / 4;
+    if (next >= tooBig) next = tooBig - 0.25;
+    next = Math.max(4, fits, next);
     if (next === size) return;
     terminal.options.fontSize = next;
   }
@@ -229,6 +249,17 @@ export function startPage(create, room, ending) {
   const refit = () => fitFont(terminal, room);
   window.addEventListener('resize', refit);
   if (document.fonts) document.fonts.ready.then(refit, () => {});
+  // The room changes with the page's layout, and the screen with the font's
+  // measure, which a browser may take after the fit: a screen grown past its
+  // room is fitted again (only then, so that the fit cannot swing).
+  if (window.ResizeObserver) {
+    new ResizeObserver(refit).observe(room);
+    const screen = terminal.element.querySelector('.xterm-screen');
+    new ResizeObserver(() => {
+      const shown = screen.getBoundingClientRect();
+      if (shown.width > room.clientWidth || shown.height > room.clientHeight) refit();
+    }).observe(screen);
+  }
   refit();
 
   terminal.onData((data) => page.host && page.host.typed(data));

@@ -117,6 +117,14 @@ export async function answer(page, text) {
   await page.keyboard.press('Enter');
 }
 
+// The prompt the game waits at, from what the terminal holds: the last line
+// is "?" and the line before it says what is asked.
+export function promptOf(buffer) {
+  const rows = buffer.replace(/\n$/, '').split('\n');
+  if (rows[rows.length - 1] !== '?') return null;
+  return rows[rows.length - 2] ?? '';
+}
+
 export async function screenOf(page, cursorMark = '') {
   return page.evaluate(readScreen, cursorMark);
 }

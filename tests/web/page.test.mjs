@@ -9,8 +9,8 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  answer, buildDir, bufferOf, chromiumOnly, FirstScreen, openBrowser, openGame as openGameIn, openPage, screenOf, virtualTime,
-  waitForScreen,
+  answer, buildDir, bufferOf, chromiumOnly, FirstScreen, openBrowser, openGame as openGameIn, openPage, promptOf, screenOf,
+  virtualTime, waitForScreen,
 } from './browser.mjs';
 
 const shotsDir = join(buildDir, 'screenshots');
@@ -124,14 +124,6 @@ test('speed and start give the working screen; s stops it and shows the status f
   assert.deepEqual(errors, []);
   await page.close();
 });
-
-// The prompt the game waits at, from what the terminal holds: the last line
-// is "?" and the line before it says what is asked.
-function promptOf(buffer) {
-  const rows = lines(buffer.replace(/\n$/, ''));
-  if (rows[rows.length - 1] !== '?') return null;
-  return rows[rows.length - 2] ?? '';
-}
 
 test('a whole game runs to its final screen under virtual time', chromiumOnly, async () => {
   const { page, errors } = await openGame();
