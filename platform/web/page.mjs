@@ -150,11 +150,12 @@ export class Host {
     oscillator.stop(start + ms / 1000);
   }
 
-  // The context is made at the first key, or else at the first beep: a
-  // phone's browser lets it sound only when it is made or resumed while the
-  // player presses a key or taps.
+  // The context is made as the player first presses a key or touches the
+  // page (it takes the browser tens of milliseconds, better spent then than
+  // on the key's echo), or else at the first beep; a key or tap resumes it, as
+  // a phone's browser lets it sound only when it is resumed then.
   openAudio() {
-    if (this.audio !== undefined) return;
+    if (this.audio !== undefined || this.muted || this.finished) return;
     this.audio = null;
     const Context = window.AudioContext || window.webkitAudioContext;
     try {
@@ -165,9 +166,6 @@ export class Host {
   }
 
   resumeAudio() {
-    // A game that has ended has closed its context, and makes none again.
-    if (this.muted || this.finished) return;
-    this.openAudio();
     const audio = this.audio;
     if (!audio || audio.state !== 'suspended') return;
     try {
@@ -249,20 +247,12 @@ export function startPage(create, room, ending) {
   const refit = () => fitFont(terminal, room);
   window.addEventListener('resize', refit);
   if (document.fonts) document.fonts.ready.then(refit, () => {});
-  // The room changes with the page's layout, and the screen with the font's
-  // measure, which a browser may take after the fit: a screen grown past its
-  // room is fitted again (only then, so that the fit cannot swing).
-  if (window.ResizeObserver) {
-    new ResizeObserver(refit).observe(room);
-    const screen = terminal.element.querySelector('.xterm-screen');
-    new ResizeObserver(() => {
-      const shown = screen.getBoundingClientRect();
-      if (shown.width > room.clientWidth || shown.height > room.clientHeight) refit();
-    }).observe(screen);
-  }
   refit();
 
   terminal.onData((data) => page.host && page.host.typed(data));
+  for (const type of ['pointerdown', 'keyup']) {
+    document.addEventListener(type, () => page.host && page.host.openAudio(), { capture: true, passive: true });
+  }
   routeStrayKeys(terminal, () => page.host !== null && !page.host.finished);
   releaseBackTab(terminal);
   // pagehide comes both when the page is unloaded and when it goes into the
