@@ -333,8 +333,10 @@ test('the mute control keeps the beep silent and is kept for the session', async
   await page.goto(`${session.origin}/`);
   await waitForScreen(page, FirstScreen);
   await page.click('#mute');
-  // Reloaded, the page keeps the setting; the next tab's session has its own.
-  await page.reload();
+  // Loaded again in the tab, the page keeps the setting (a new load, not a
+  // reload, which a browser may answer with the form's state of its own);
+  // the next tab's session has its own.
+  await page.goto(`${session.origin}/?again`);
   await waitForScreen(page, FirstScreen);
   assert.equal(await page.$eval('#mute', (box) => box.checked), true);
   await page.focus('#screen textarea');
@@ -354,6 +356,11 @@ test('the mute control keeps the beep silent and is kept for the session', async
     assert.ok(sound.tones.length >= 1, `${sound.tones.length} tones`);
     assert.deepEqual(sound.tones.map((tone) => `${tone.frequency} ${tone.state}`), sound.tones.map(() => '1000 running'));
   }
+  // Muted again mid-game, with a context that plays: the ticks go on, silent.
+  await page.click('#mute');
+  const silentFrom = await page.evaluate(() => window.tones.length);
+  await waitForScreen(page, 'MINUTES ELAPSED: 5');
+  assert.equal(await page.evaluate(() => window.tones.length), silentFrom);
   const other = await openGame(session);
   assert.equal(await other.page.$eval('#mute', (box) => box.checked), false);
   await other.page.close();
