@@ -4,15 +4,15 @@
 // screen's text and its announcements, the mute control, and the page opened
 // where its program cannot load. Every test ends with no error on the page.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, copyFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  answer, buildDir, chromiumOnly, engine, FirstScreen, openBrowser, openGame, openPage, screenOf, siteDir, virtualTime,
+  answer, chromiumOnly, engine, FirstScreen, openGame, openPage, screenOf, shotsDir, siteDir, suiteBrowser, virtualTime,
   waitForScreen,
 } from './browser.mjs';
 
@@ -20,16 +20,7 @@ const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const { serve } = await import('../../platform/web/serve.mjs');
 
-const shotsDir = join(buildDir, 'screenshots');
-mkdirSync(shotsDir, { recursive: true });
-
-let session;
-before(async () => {
-  session = await openBrowser();
-});
-after(async () => {
-  await session.close();
-});
+const session = suiteBrowser();
 
 // axe-core's violations on the page as it is now, of any impact, with the
 // number of its checks that passed.

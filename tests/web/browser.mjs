@@ -2,9 +2,10 @@
 // loopback address, headless Chromium or Firefox started through
 // puppeteer-core (Firefox over WebDriver BiDi), a page whose errors are
 // collected, and reading and waiting for its screen.
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 // The tests' npm packages are installed here (npm ci in tests/web).
@@ -19,6 +20,9 @@ const { serve } = await import(join(root, 'platform', 'web', 'serve.mjs'));
 export const buildDir = resolve(process.env.QUELLIVAX_WEB_BUILD || join(root, 'build-web'));
 export const siteDir = join(buildDir, 'site');
 export const pagesDir = join(buildDir, 'tests', 'web', 'pages');
+// Where the tests leave their screenshots.
+export const shotsDir = join(buildDir, 'screenshots');
+mkdirSync(shotsDir, { recursive: true });
 
 // QUELLIVAX_BROWSER picks the engine: chromium (the default) or firefox.
 export const engine = process.env.QUELLIVAX_BROWSER || 'chromium';
@@ -87,6 +91,17 @@ export async function openBrowser({ touch = false } = {}) {
   };
 }
 
+// One browser for a whole test file, opened before its first test and closed
+// after its last: the session returned has it from the first test on.
+export function suiteBrowser(options) {
+  const session = {};
+  before(async () => {
+    Object.assign(session, await openBrowser(options));
+  });
+  after(() => session.close());
+  return session;
+}
+
 // A new page that collects its errors: uncaught exceptions, console errors and
 // failed requests. Every test ends by expecting `errors` to be empty.
 export async function openPage(session, { width = 1024, height = 768 } = {}) {
@@ -123,6 +138,32 @@ export function promptOf(buffer) {
   const rows = buffer.replace(/\n$/, '').split('\n');
   if (rows[rows.length - 1] !== '?') return null;
   return rows[rows.length - 2] ?? '';
+}
+
+// The answers of a whole game at speed 5, by the prompt that asks for each.
+const GameAnswers = {
+  'INPUT SPEED (1-5)': '5',
+  'ENTER S TO START OR Q TO QUIT.': 's',
+  'ENTER R TO REPLACE BROKEN PART': 'r',
+};
+
+// Plays a game to its final screen under `clock` (virtualTime) and returns
+// what the terminal then holds, or null if it never ended: each prompt is
+// answered by `give(answer)`; `look(buffer)` sees every other screen.
+export async function playToEnd(page, clock, give, look = async () => {}) {
+  for (let step = 0; step < 400; ++step) {
+    await clock.run(1000);
+    const buffer = await bufferOf(page);
+    if (buffer.startsWith('GAME OVER !')) return buffer;
+    const asked = promptOf(buffer);
+    if (asked === null) {
+      await look(buffer);
+    } else {
+      if (!(asked in GameAnswers)) throw new Error(`an unexpected prompt:\n${buffer}`);
+      await give(GameAnswers[asked]);
+    }
+  }
+  return null;
 }
 
 export async function screenOf(page, cursorMark = '') {

@@ -4,26 +4,16 @@
 // input no player should send. Every test ends with no error on the page.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  answer, buildDir, bufferOf, chromiumOnly, FirstScreen, openBrowser, openGame as openGameIn, openPage, promptOf, screenOf,
-  virtualTime, waitForScreen,
+  answer, bufferOf, chromiumOnly, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf, shotsDir,
+  suiteBrowser, virtualTime, waitForScreen,
 } from './browser.mjs';
 
-const shotsDir = join(buildDir, 'screenshots');
-mkdirSync(shotsDir, { recursive: true });
-
-let session;
-before(async () => {
-  session = await openBrowser();
-});
-after(async () => {
-  await session.close();
-});
-
+const session = suiteBrowser();
 const openGame = (options) => openGameIn(session, options);
 
 function lines(screen) {
@@ -129,25 +119,7 @@ test('a whole game runs to its final screen under virtual time', chromiumOnly, a
   const { page, errors } = await openGame();
   const clock = await virtualTime(page);
   const started = Date.now();
-  const answers = {
-    'INPUT SPEED (1-5)': '5',
-    'ENTER S TO START OR Q TO QUIT.': 's',
-    'ENTER R TO REPLACE BROKEN PART': 'r',
-  };
-  let final = null;
-  for (let step = 0; step < 400 && final === null; ++step) {
-    await clock.run(1000);
-    const buffer = await bufferOf(page);
-    if (buffer.startsWith('GAME OVER !')) {
-      final = buffer;
-    } else {
-      const asked = promptOf(buffer);
-      if (asked !== null) {
-        assert.ok(asked in answers, `an unexpected prompt:\n${buffer}`);
-        await answer(page, answers[asked]);
-      }
-    }
-  }
+  const final = await playToEnd(page, clock, (text) => answer(page, text));
   assert.notEqual(final, null, 'the game never ended');
   const screen = await clock.settle('_');
   await clock.during(() => page.screenshot({ path: join(shotsDir, 'final-screen.png') }));

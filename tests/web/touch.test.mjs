@@ -3,29 +3,19 @@
 // they are, a whole game played by taps alone, and taps as no player should
 // send them. Every test ends with no error on the page.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  bufferOf, buildDir, chromiumOnly, engine, FirstScreen, openBrowser, openPage, promptOf, screenOf, virtualTime,
+  bufferOf, chromiumOnly, engine, FirstScreen, openPage, playToEnd, promptOf, screenOf, shotsDir, suiteBrowser, virtualTime,
   waitForScreen,
 } from './browser.mjs';
-
-const shotsDir = join(buildDir, 'screenshots');
-mkdirSync(shotsDir, { recursive: true });
 
 const KeyNames = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '.', 's', 'q', 'r', 'Backspace', 'Enter'];
 const Upright = { width: 390, height: 844 };
 const OnItsSide = { width: 844, height: 390 };
 
-let session;
-before(async () => {
-  session = await openBrowser({ touch: true });
-});
-after(async () => {
-  await session.close();
-});
+const session = suiteBrowser({ touch: true });
 
 // The page on a phone of `size`, at its first prompt; `beforeLoad` runs in
 // the page before its scripts.
@@ -177,28 +167,13 @@ function phoneAudio() {
 test('a whole game played by taps alone, upright', chromiumOnly, async () => {
   const { page, errors } = await openPhone(Upright, phoneAudio);
   const clock = await virtualTime(page);
-  const answers = {
-    'INPUT SPEED (1-5)': '5',
-    'ENTER S TO START OR Q TO QUIT.': 's',
-    'ENTER R TO REPLACE BROKEN PART': 'r',
-  };
-  let final = null;
   let shot = false;
-  for (let step = 0; step < 400 && final === null; ++step) {
-    await clock.run(1000);
-    const buffer = await bufferOf(page);
-    if (buffer.startsWith('GAME OVER !')) {
-      final = buffer;
-    } else if (promptOf(buffer) !== null) {
-      const asked = promptOf(buffer);
-      assert.ok(asked in answers, `an unexpected prompt:\n${buffer}`);
-      await clock.during(() => tapAnswer(page, answers[asked]));
-    } else if (!shot && buffer.startsWith('SYSTEM: WORKING')) {
-      await clock.settle();
-      await clock.during(() => page.screenshot({ path: join(shotsDir, `phone-working-${engine}.png`) }));
-      shot = true;
-    }
-  }
+  const final = await playToEnd(page, clock, (text) => clock.during(() => tapAnswer(page, text)), async (buffer) => {
+    if (shot || !buffer.startsWith('SYSTEM: WORKING')) return;
+    await clock.settle();
+    await clock.during(() => page.screenshot({ path: join(shotsDir, `phone-working-${engine}.png`) }));
+    shot = true;
+  });
   assert.notEqual(final, null, 'the game never ended');
   const rows = final.split('\n');
   const cookies = /^Your factory made *(-?\d+) cookies$/.exec(rows[1])[1];
