@@ -111,7 +111,12 @@ export async function openPage(session, { width = 1024, height = 768 } = {}) {
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
   });
-  page.on('requestfailed', (request) => errors.push(`request failed: ${request.url()}`));
+  page.on('requestfailed', (request) => {
+    // Firefox, loading a page from its history, asks for /favicon.ico before
+    // it has read the page's own icon, and drops that request when it has.
+    const dropped = new URL(request.url()).pathname === '/favicon.ico' && request.failure()?.errorText === 'NS_BINDING_ABORTED';
+    if (!dropped) errors.push(`request failed: ${request.url()}`);
+  });
   await page.setViewport({ width, height });
   return { page, errors };
 }
