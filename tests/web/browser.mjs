@@ -171,6 +171,14 @@ export async function playToEnd(page, clock, give, look = async () => {}) {
   return null;
 }
 
+// The verdict the ending line names for a game that ended with `cookies` in
+// `minutes`, by the game's rule: more than 499 cookies is won, more than 59
+// minutes failed, and a tick can cross both.
+export function verdictFor(cookies, minutes) {
+  const verdicts = [cookies > 499 && 'won', minutes > 59 && 'failed'].filter(Boolean);
+  return verdicts.length > 0 ? verdicts.join(' and ') : 'quit';
+}
+
 export async function screenOf(page, cursorMark = '') {
   return page.evaluate(readScreen, cursorMark);
 }

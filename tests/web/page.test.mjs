@@ -10,7 +10,7 @@ import { test } from 'node:test';
 
 import {
   answer, bufferOf, chromiumOnly, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf, shotsDir,
-  suiteBrowser, virtualTime, waitForScreen,
+  suiteBrowser, verdictFor, virtualTime, waitForScreen,
 } from './browser.mjs';
 
 const session = suiteBrowser();
@@ -139,9 +139,8 @@ test('a whole game runs to its final screen under virtual time', chromiumOnly, a
   await clock.run(100);
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
-  const verdict = cookies > 499 ? 'won' : 'failed';
   assert.equal(ending.text.replace(/\s+/g, ' '),
-    `Game over: you ${verdict}, with ${cookies} cookies in ${minutes} minutes. Play again`);
+    `Game over: you ${verdictFor(cookies, minutes)}, with ${cookies} cookies in ${minutes} minutes. Play again`);
   assert.equal(await page.evaluate(() => document.querySelector('#screen').contains(document.querySelector('#ending'))),
     false);
   await clock.during(() => page.click('#ending button'));

@@ -7,8 +7,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  bufferOf, chromiumOnly, engine, FirstScreen, openPage, playToEnd, promptOf, screenOf, shotsDir, suiteBrowser, virtualTime,
-  waitForScreen,
+  bufferOf, chromiumOnly, engine, FirstScreen, openPage, playToEnd, promptOf, shotsDir, suiteBrowser, verdictFor,
+  virtualTime, waitForScreen,
 } from './browser.mjs';
 
 const KeyNames = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '.', 's', 'q', 'r', 'Backspace', 'Enter'];
@@ -119,8 +119,7 @@ test('taps in bursts, a key held, and the keyboard with the keys at once: each k
     })(),
     page.keyboard.type('89.0q'),
   ]);
-  await page.waitForFunction(() => /\? \S{11}\n/.test(document.querySelector('#screen-text').innerText + '\n'));
-  const typed = /\n\? (\S+)\n$/.exec(await screenOf(page))[1];
+  const typed = /\n\? (\S{11})\n$/.exec(await waitForScreen(page, /\n\? \S{11}\n$/))[1];
   assert.deepEqual([...typed].sort(), [...'723456' + '89.0q'].sort());
   assert.equal(typed[0], '7');
   assert.equal(typed.replace(/[^23456]/g, ''), '23456');
@@ -178,11 +177,10 @@ test('a whole game played by taps alone, upright', chromiumOnly, async () => {
   const rows = final.split('\n');
   const cookies = /^Your factory made *(-?\d+) cookies$/.exec(rows[1])[1];
   const minutes = /^in *(\d+) minutes$/.exec(rows[2])[1];
-  const verdict = rows[3] === 'You did it!' ? 'won' : 'failed';
   await clock.during(() => tapAnswer(page, ''));
   await clock.run(100);
   assert.equal(await page.$eval('#ending .ending-text', (element) => element.textContent),
-    `Game over: you ${verdict}, with ${cookies} cookies in ${minutes} minutes.`);
+    `Game over: you ${verdictFor(Number(cookies), Number(minutes))}, with ${cookies} cookies in ${minutes} minutes.`);
   // Every tick's beep sounded (a repair beeps more): the first tap made the
   // tone's context.
   const tones = await page.evaluate(() => window.tones);
