@@ -285,13 +285,10 @@ test('announcements turned off and on mid-game: no key lost, the minutes keep th
   await answer(page, '1');
   await clock.run(500);
   await answer(page, 's');
-  // 10 s of the factory with the setting flipped 40 times, the page hidden
-  // and shown in between; then the factory is stopped by s.
+  // 10 s of the factory with the setting flipped 40 times; then the factory
+  // is stopped by s.
   for (let flip = 0; flip < 40; ++flip) {
-    await page.evaluate(() => {
-      document.querySelector('#announce').click();
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
+    await page.evaluate(() => document.querySelector('#announce').click());
     await clock.run(250);
   }
   assert.equal(await page.$eval('#announce', (box) => box.checked), true);
@@ -317,6 +314,29 @@ function countTones() {
     return start.apply(this, args);
   };
 }
+
+test('the page hidden while a tick is announced goes on announcing', async () => {
+  const { page, errors } = await openGame(session);
+  await page.evaluate(recordAnnouncements);
+  await answer(page, '1');
+  await answer(page, 's');
+  await waitForScreen(page, 'MINUTES ELAPSED: 1');
+  // Another tab in front, while the tick's announcement waits for its quiet.
+  const other = await session.browser.newPage();
+  await other.bringToFront();
+  assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await page.bringToFront();
+  await other.close();
+  const shown = await page.evaluate(() => window.announced.length);
+  const screen = await waitForScreen(page, /MINUTES ELAPSED: \d+\n/);
+  const minutes = Number(/MINUTES ELAPSED: (\d+)/.exec(screen)[1]);
+  await waitForScreen(page, `MINUTES ELAPSED: ${minutes + 2}\n`);
+  const later = (await page.evaluate(() => window.announced)).slice(shown);
+  assert.ok(later.some(({ rows }) => rows.includes(`MINUTES ELAPSED: ${minutes + 1}`)), JSON.stringify(later));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
 test('the mute control keeps the beep silent and is kept for the session', async () => {
   const { page, errors } = await openPage(session);
