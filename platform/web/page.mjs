@@ -247,7 +247,6 @@ export function startPage(create, room, ending) {
   const refit = () => fitFont(terminal, room);
   window.addEventListener('resize', refit);
   if (document.fonts) document.fonts.ready.then(refit, () => {});
-  refit();
 
   terminal.onData((data) => page.host && page.host.typed(data));
   for (const type of ['pointerdown', 'keyup']) {
@@ -293,6 +292,8 @@ export function startPage(create, room, ending) {
     return create(module);
   };
   page.run();
+  // Fitted while the program's .wasm is fetched and compiled.
+  refit();
   return page;
 }
 

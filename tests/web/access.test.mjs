@@ -4,7 +4,7 @@
 // screen's text and its announcements, the mute control, and the page opened
 // where its program cannot load. Every test ends with no error on the page.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -403,6 +403,7 @@ test('a program that cannot be had is said so', async (t) => {
   await page.waitForFunction(() => !document.querySelector('#notice').hidden);
   assert.match(await page.$eval('#notice', (element) => element.textContent), /could not be loaded/);
   // The browser's own word on the missing files, and nothing else.
-  assert.deepEqual(errors.filter((error) => !/quellivax\.mjs|page\.mjs|page\.css|xterm\.css|favicon|module|MIME|404/i.test(error)), []);
+  const missing = readdirSync(siteDir).filter((file) => file !== 'index.html');
+  assert.deepEqual(errors.filter((error) => !missing.some((file) => error.includes(`/${file}`)) && !/status of 404/.test(error)), []);
   await page.close();
 });
