@@ -209,6 +209,13 @@ const Endings = {
   failed: 'The game stopped with an error.',
 };
 
+// A first guess of the size fitFont finds, from the room and the monospace
+// font's cell (0.6 by 1.17 of its size), so that it seldom has to try another.
+function guessFont(room) {
+  const size = Math.min(room.clientWidth / (80 * 0.61), room.clientHeight / (25 * 1.18));
+  return Number.isFinite(size) && size > 4 ? Math.floor(size * 4) / 4 : 16;
+}
+
 // The rows the terminal holds once it has parsed what was written to it.
 function shownRows(terminal) {
   return new Promise((resolve) => terminal.write('', resolve)).then(() => terminalRows(terminal));
@@ -237,7 +244,7 @@ export function startPage(create, room, ending) {
     // Hollow while the screen has no focus, so that it shows where keys go.
     cursorInactiveStyle: 'outline',
     fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
-    fontSize: 16,
+    fontSize: guessFont(room),
     fontWeightBold: 'normal',
     theme: ConsoleTheme,
   });
