@@ -1,6 +1,9 @@
 // The page's side of the browser platform: the xterm.js terminal that shows the
 // game's screen and types its keys, the clock the program sleeps by, the beep's
-// tone, the close request when the page is left, and the end of the game.
+// tone, the close request when the page is left, and the end of the game; and
+// the site's page around it (startSite).
+import { connectKeypad, keptSetting, releaseBackTab, routeStrayKeys, verdictOf } from './controls.mjs';
+import { ScreenReader, terminalRows } from './reader.mjs';
 import { Terminal } from './xterm.mjs';
 
 // The Win32 console's colours, so that the screen looks as it does there.
@@ -28,6 +31,7 @@ export class Host {
     this.module = null;
     this.ready = false;     // the module's runtime is up: its exports may be called
     this.finished = false;
+    this.muted = false;     // the page's mute control: the beep's wait, no tone
     this.closeAnswer = null; // what the program answered its close request
     this.onFinish = () => {};
   }
@@ -125,11 +129,8 @@ export class Host {
 
   // --- sound
   tone(frequency, ms) {
-    if (this.audio === undefined) {
-      this.audio = null;
-      const Context = window.AudioContext || window.webkitAudioContext;
-      if (Context) this.audio = new Context();
-    }
+    if (this.muted) return;
+    this.openAudio();
     const audio = this.audio;
     if (audio === null) return;
     // Before the player's first key the browser keeps the context suspended;
@@ -149,6 +150,21 @@ export class Host {
     oscillator.stop(start + ms / 1000);
   }
 
+  // The context is made as the player first presses a key or touches the
+  // page (it takes the browser tens of milliseconds, better spent then than
+  // on the key's echo), or else at the first beep; a key or tap resumes it, as
+  // a phone's browser lets it sound only when it is resumed then.
+  openAudio() {
+    if (this.audio !== undefined || this.muted || this.finished) return;
+    this.audio = null;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    try {
+      if (Context) this.audio = new Context();
+    } catch (error) {
+      // Refused: no sound.
+    }
+  }
+
   resumeAudio() {
     const audio = this.audio;
     if (!audio || audio.state !== 'suspended') return;
@@ -164,15 +180,24 @@ export class Host {
 // screen to keep its 80x25 cells whatever the window's size.
 function fitFont(terminal, room) {
   const screen = terminal.element.querySelector('.xterm-screen');
-  const width = room.clientWidth, height = room.clientHeight;
+  const style = getComputedStyle(room);
+  const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  const height = room.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   if (!screen || width === 0 || height === 0) return;
-  for (let step = 0; step < 4; ++step) {
+  // The rows' height grows in whole pixels, so a scaled size can overshoot:
+  // the sizes seen to fit and to be too big bound the next.
+  let fits = 0, tooBig = Infinity;
+  for (let step = 0; step < 12; ++step) {
     const shown = screen.getBoundingClientRect();
     if (shown.width === 0 || shown.height === 0) return;
     const size = terminal.options.fontSize;
     const scale = Math.min(width / shown.width, height / shown.height);
-    let next = Math.max(4, Math.floor(size * scale * 2) / 2);
-    if (scale < 1 && next === size) next = Math.max(4, size - 0.5);
+    if (scale >= 1) fits = Math.max(fits, size);
+    else tooBig = Math.min(tooBig, size);
+    // Quarter pixels, so that a phone's narrow screen is filled edge to edge.
+    let next = Math.floor(size * scale * 4) / 4;
+    if (next >= tooBig) next = tooBig - 0.25;
+    next = Math.max(4, fits, next);
     if (next === size) return;
     terminal.options.fontSize = next;
   }
@@ -184,9 +209,29 @@ const Endings = {
   failed: 'The game stopped with an error.',
 };
 
+// A first guess of the size fitFont finds, from the room and the monospace
+// font's cell (0.6 by 1.17 of its size), so that it seldom has to try another.
+function guessFont(room) {
+  const size = Math.min(room.clientWidth / (80 * 0.61), room.clientHeight / (25 * 1.18));
+  return Number.isFinite(size) && size > 4 ? Math.floor(size * 4) / 4 : 16;
+}
+
+// The rows the terminal holds once it has parsed what was written to it.
+function shownRows(terminal) {
+  return new Promise((resolve) => terminal.write('', resolve)).then(() => terminalRows(terminal));
+}
+
+// A touch screen and no mouse: the page shows its keys (as page.css does).
+function touchOnly() {
+  return window.matchMedia('(any-pointer: coarse)').matches && !window.matchMedia('(any-pointer: fine)').matches;
+}
+
+// The text box that takes the keys, as a screen reader names it.
+Terminal.strings.promptLabel = "The game's keyboard input";
+
 // Builds the page's terminal in `room` and runs the program that `create` (an
 // Emscripten module factory) makes on it; `ending` is where the page says that
-// the game has ended, with its button to play again.
+// the game has ended, with its button to play again, which then has the focus.
 export function startPage(create, room, ending) {
   const terminal = new Terminal({
     cols: 80,
@@ -196,9 +241,10 @@ export function startPage(create, room, ending) {
     convertEol: false,
     cursorBlink: false,
     cursorStyle: 'underline',
-    cursorInactiveStyle: 'underline',
+    // Hollow while the screen has no focus, so that it shows where keys go.
+    cursorInactiveStyle: 'outline',
     fontFamily: '"DejaVu Sans Mono", "Cascadia Mono", Consolas, "Liberation Mono", monospace',
-    fontSize: 16,
+    fontSize: guessFont(room),
     fontWeightBold: 'normal',
     theme: ConsoleTheme,
   });
@@ -208,9 +254,13 @@ export function startPage(create, room, ending) {
   const refit = () => fitFont(terminal, room);
   window.addEventListener('resize', refit);
   if (document.fonts) document.fonts.ready.then(refit, () => {});
-  refit();
 
   terminal.onData((data) => page.host && page.host.typed(data));
+  for (const type of ['pointerdown', 'keyup']) {
+    document.addEventListener(type, () => page.host && page.host.openAudio(), { capture: true, passive: true });
+  }
+  routeStrayKeys(terminal, () => page.host !== null && !page.host.finished);
+  releaseBackTab(terminal);
   // pagehide comes both when the page is unloaded and when it goes into the
   // back-forward cache; either way this game is over.
   window.addEventListener('pagehide', () => page.host && page.host.closeRequest());
@@ -218,13 +268,20 @@ export function startPage(create, room, ending) {
   const text = ending.querySelector('.ending-text');
   const again = ending.querySelector('button');
   again.addEventListener('click', () => page.run());
+  // A held key that ended the game does not start the next one.
+  again.addEventListener('keydown', (event) => event.repeat && event.preventDefault());
+  page.muted = false;
 
   page.run = () => {
     ending.hidden = true;
     const host = new Host(terminal);
-    host.onFinish = (how) => {
-      text.textContent = Endings[how];
+    host.muted = page.muted;
+    host.onFinish = async (how) => {
+      const verdict = how === 'ended' ? verdictOf(await shownRows(terminal)) : null;
+      if (page.host !== host) return;
+      text.textContent = verdict ?? Endings[how];
       ending.hidden = false;
+      if (how !== 'closed') again.focus();
     };
     page.host = host;
     // The module is this object, with the program's exports added to it.
@@ -236,9 +293,28 @@ export function startPage(create, room, ending) {
       onAbort: () => host.finish('failed'),
     };
     host.module = module;
-    terminal.focus();
+    // On a touch screen alone, a focused screen would bring up the phone's
+    // own keyboard over the page's keys.
+    if (!touchOnly()) terminal.focus();
     return create(module);
   };
   page.run();
+  // Fitted while the program's .wasm is fetched and compiled.
+  refit();
+  return page;
+}
+
+// The site's page in `document` (index.html): the game, the text of its
+// screen for a screen reader, the on-screen keys and the two settings.
+export function startSite(create, document) {
+  const byId = (id) => document.getElementById(id);
+  const page = startPage(create, byId('screen'), byId('ending'));
+  page.reader = new ScreenReader(page.terminal, byId('screen-text'), byId('announcer'));
+  connectKeypad(byId('keys'), page.terminal);
+  keptSetting(byId('mute'), 'mute', (on) => {
+    page.muted = on;
+    if (page.host) page.host.muted = on;
+  });
+  keptSetting(byId('announce'), 'announce', (on) => page.reader.setAnnouncing(on));
   return page;
 }

@@ -14,6 +14,7 @@ const Types = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.svg': 'image/svg+xml',
 };
 
 // Serves `mounts`, a map from a URL prefix ('/' or '/tests/') to a folder;

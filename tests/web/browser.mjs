@@ -1,25 +1,57 @@
 // The browser tests' shared steps: the site and the test pages served on the
-// loopback address, headless Chromium started through puppeteer-core, a page
-// whose errors are collected, and reading and waiting for its screen.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
+// loopback address, headless Chromium or Firefox started through
+// puppeteer-core (Firefox over WebDriver BiDi), a page whose errors are
+// collected, and reading and waiting for its screen.
+import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
+
+// The tests' npm packages are installed here (npm ci in tests/web).
+import puppeteer from 'puppeteer-core';
 
 import { readBuffer, readScreen } from './screen.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
-// The page's npm packages are installed in platform/web (npm ci there).
-const require = createRequire(join(root, 'platform', 'web', 'package.json'));
-const puppeteer = require('puppeteer-core');
 const { serve } = await import(join(root, 'platform', 'web', 'serve.mjs'));
 
 export const buildDir = resolve(process.env.QUELLIVAX_WEB_BUILD || join(root, 'build-web'));
 export const siteDir = join(buildDir, 'site');
 export const pagesDir = join(buildDir, 'tests', 'web', 'pages');
-export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+// Where the tests leave their screenshots.
+export const shotsDir = join(buildDir, 'screenshots');
+mkdirSync(shotsDir, { recursive: true });
+
+// QUELLIVAX_BROWSER picks the engine: chromium (the default) or firefox.
+export const engine = process.env.QUELLIVAX_BROWSER || 'chromium';
+if (engine !== 'chromium' && engine !== 'firefox') throw new Error(`QUELLIVAX_BROWSER=${engine}: chromium or firefox`);
+
+// The first of `names` on PATH.
+function onPath(names) {
+  for (const name of names) {
+    for (const folder of (process.env.PATH || '').split(delimiter)) {
+      const file = join(folder || '.', name);
+      try {
+        accessSync(file, constants.X_OK);
+        return file;
+      } catch {
+        // Not in this folder.
+      }
+    }
+  }
+  return null;
+}
+
+// The browser's program: CHROMIUM or FIREFOX names it, else it is found on PATH.
+export const browserPath = engine === 'chromium'
+  ? process.env.CHROMIUM || onPath(['chromium', 'chromium-browser'])
+  : process.env.FIREFOX || onPath(['firefox-esr', 'firefox']);
+
+// What needs Chromium's DevTools protocol (its virtual time, the page's
+// freezing, the accessibility tree) runs in Chromium only: a test's options.
+export const chromiumOnly = engine === 'chromium' ? {} : { skip: "needs Chromium's DevTools protocol" };
 
 // Chromium's own connections (updates, sync, QUIC probes) are refused on a
 // machine without a network and then slow it down; these switch them off.
@@ -32,17 +64,21 @@ function chromiumArguments(userDataDir) {
   return args;
 }
 
-// The served site and a fresh browser; `close()` ends both.
-export async function openBrowser() {
+// A touch screen and no mouse, as Firefox is told it (Chromium's pages are
+// told it by their viewport's hasTouch): its pointer capabilities, coarse.
+const FirefoxTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
+
+// The served site and a fresh browser; `close()` ends both. With `touch`,
+// Firefox has a touch screen for its only pointer.
+export async function openBrowser({ touch = false } = {}) {
+  if (!browserPath) throw new Error(`no ${engine} on PATH (or set ${engine === 'chromium' ? 'CHROMIUM' : 'FIREFOX'})`);
   const server = await serve({ '/': siteDir, '/tests/': pagesDir });
-  const userDataDir = mkdtempSync(join(tmpdir(), 'quellivax-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    args: chromiumArguments(userDataDir),
-    // A call the page never answers fails the test in this time, not in minutes.
-    protocolTimeout: 30000,
-  });
+  const userDataDir = mkdtempSync(join(tmpdir(), `quellivax-${engine}-`));
+  // A call the page never answers fails the test in this time, not in minutes.
+  const common = { executablePath: browserPath, headless: true, protocolTimeout: 30000 };
+  const browser = await puppeteer.launch(engine === 'chromium'
+    ? { ...common, args: chromiumArguments(userDataDir) }
+    : { ...common, browser: 'firefox', userDataDir, extraPrefsFirefox: touch ? FirefoxTouchPrefs : {} });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
     browser,
@@ -55,6 +91,17 @@ export async function openBrowser() {
   };
 }
 
+// One browser for a whole test file, opened before its first test and closed
+// after its last: the session returned has it from the first test on.
+export function suiteBrowser(options) {
+  const session = {};
+  before(async () => {
+    Object.assign(session, await openBrowser(options));
+  });
+  after(() => session.close());
+  return session;
+}
+
 // A new page that collects its errors: uncaught exceptions, console errors and
 // failed requests. Every test ends by expecting `errors` to be empty.
 export async function openPage(session, { width = 1024, height = 768 } = {}) {
@@ -64,9 +111,72 @@ export async function openPage(session, { width = 1024, height = 768 } = {}) {
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
   });
-  page.on('requestfailed', (request) => errors.push(`request failed: ${request.url()}`));
+  page.on('requestfailed', (request) => {
+    // Firefox, loading a page from its history, asks for /favicon.ico before
+    // it has read the page's own icon, and drops that request when it has.
+    const dropped = new URL(request.url()).pathname === '/favicon.ico' && request.failure()?.errorText === 'NS_BINDING_ABORTED';
+    if (!dropped) errors.push(`request failed: ${request.url()}`);
+  });
   await page.setViewport({ width, height });
   return { page, errors };
+}
+
+export const FirstScreen = 'INPUT SPEED (1-5)\n?';
+
+// The game's page at its first prompt.
+export async function openGame(session, options) {
+  const opened = await openPage(session, options);
+  await opened.page.goto(`${session.origin}/`);
+  await waitForScreen(opened.page, FirstScreen);
+  return opened;
+}
+
+// Types a line as a player does: the keys, then Enter.
+export async function answer(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+// The prompt the game waits at, from what the terminal holds: the last line
+// is "?" and the line before it says what is asked.
+export function promptOf(buffer) {
+  const rows = buffer.replace(/\n$/, '').split('\n');
+  if (rows[rows.length - 1] !== '?') return null;
+  return rows[rows.length - 2] ?? '';
+}
+
+// The answers of a whole game at speed 5, by the prompt that asks for each.
+const GameAnswers = {
+  'INPUT SPEED (1-5)': '5',
+  'ENTER S TO START OR Q TO QUIT.': 's',
+  'ENTER R TO REPLACE BROKEN PART': 'r',
+};
+
+// Plays a game to its final screen under `clock` (virtualTime) and returns
+// what the terminal then holds, or null if it never ended: each prompt is
+// answered by `give(answer)`; `look(buffer)` sees every other screen.
+export async function playToEnd(page, clock, give, look = async () => {}) {
+  for (let step = 0; step < 400; ++step) {
+    await clock.run(1000);
+    const buffer = await bufferOf(page);
+    if (buffer.startsWith('GAME OVER !')) return buffer;
+    const asked = promptOf(buffer);
+    if (asked === null) {
+      await look(buffer);
+    } else {
+      if (!(asked in GameAnswers)) throw new Error(`an unexpected prompt:\n${buffer}`);
+      await give(GameAnswers[asked]);
+    }
+  }
+  return null;
+}
+
+// The verdict the ending line names for a game that ended with `cookies` in
+// `minutes`, by the game's rule: more than 499 cookies is won, more than 59
+// minutes failed, and a tick can cross both.
+export function verdictFor(cookies, minutes) {
+  const verdicts = [cookies > 499 && 'won', minutes > 59 && 'failed'].filter(Boolean);
+  return verdicts.length > 0 ? verdicts.join(' and ') : 'quit';
 }
 
 export async function screenOf(page, cursorMark = '') {

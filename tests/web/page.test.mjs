@@ -4,38 +4,17 @@
 // input no player should send. Every test ends with no error on the page.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { buildDir, bufferOf, openBrowser, openPage, screenOf, virtualTime, waitForScreen } from './browser.mjs';
+import {
+  answer, bufferOf, chromiumOnly, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf, shotsDir,
+  suiteBrowser, verdictFor, virtualTime, waitForScreen,
+} from './browser.mjs';
 
-const shotsDir = join(buildDir, 'screenshots');
-mkdirSync(shotsDir, { recursive: true });
-
-let session;
-before(async () => {
-  session = await openBrowser();
-});
-after(async () => {
-  await session.close();
-});
-
-const FirstScreen = 'INPUT SPEED (1-5)\n?';
-
-// The page at its first prompt.
-async function openGame(options) {
-  const opened = await openPage(session, options);
-  await opened.page.goto(`${session.origin}/`);
-  await waitForScreen(opened.page, FirstScreen);
-  return opened;
-}
-
-// Types a line as a player does: the keys, then Enter.
-async function answer(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-}
+const session = suiteBrowser();
+const openGame = (options) => openGameIn(session, options);
 
 function lines(screen) {
   return screen.split('\n');
@@ -136,37 +115,11 @@ test('speed and start give the working screen; s stops it and shows the status f
   await page.close();
 });
 
-// The prompt the game waits at, from what the terminal holds: the last line
-// is "?" and the line before it says what is asked.
-function promptOf(buffer) {
-  const rows = lines(buffer.replace(/\n$/, ''));
-  if (rows[rows.length - 1] !== '?') return null;
-  return rows[rows.length - 2] ?? '';
-}
-
-test('a whole game runs to its final screen under virtual time', async () => {
+test('a whole game runs to its final screen under virtual time', chromiumOnly, async () => {
   const { page, errors } = await openGame();
   const clock = await virtualTime(page);
   const started = Date.now();
-  const answers = {
-    'INPUT SPEED (1-5)': '5',
-    'ENTER S TO START OR Q TO QUIT.': 's',
-    'ENTER R TO REPLACE BROKEN PART': 'r',
-  };
-  let final = null;
-  for (let step = 0; step < 400 && final === null; ++step) {
-    await clock.run(1000);
-    const buffer = await bufferOf(page);
-    if (buffer.startsWith('GAME OVER !')) {
-      final = buffer;
-    } else {
-      const asked = promptOf(buffer);
-      if (asked !== null) {
-        assert.ok(asked in answers, `an unexpected prompt:\n${buffer}`);
-        await answer(page, answers[asked]);
-      }
-    }
-  }
+  const final = await playToEnd(page, clock, (text) => answer(page, text));
   assert.notEqual(final, null, 'the game never ended');
   const screen = await clock.settle('_');
   await clock.during(() => page.screenshot({ path: join(shotsDir, 'final-screen.png') }));
@@ -186,7 +139,8 @@ test('a whole game runs to its final screen under virtual time', async () => {
   await clock.run(100);
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
-  assert.match(ending.text, /The game is over\. *Play again/);
+  assert.equal(ending.text.replace(/\s+/g, ' '),
+    `Game over: you ${verdictFor(cookies, minutes)}, with ${cookies} cookies in ${minutes} minutes. Play again`);
   assert.equal(await page.evaluate(() => document.querySelector('#screen').contains(document.querySelector('#ending'))),
     false);
   await clock.during(() => page.click('#ending button'));
@@ -216,7 +170,9 @@ test('leaving the page is the close request: the handler is called, the game end
   // A real departure and return: the page comes back from the cache or loads
   // anew, either way without an error.
   await page.goto('about:blank');
-  await page.goBack();
+  // Not goBack(): in Firefox it waits for a navigation event that a page
+  // restored from the cache does not give.
+  await page.evaluate(() => history.back());
   await page.waitForFunction(() => window.quellivax?.host);
   assert.deepEqual(errors, []);
   await page.close();
@@ -265,7 +221,7 @@ function timeBeeps() {
 }
 
 for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
-  test(`a beep lasts 250 ms by the clock (audio ${mode})`, async () => {
+  test(`a beep lasts 250 ms by the clock (audio ${mode})`, chromiumOnly, async () => {
     const opened = await openPage(session);
     const { page, errors } = opened;
     if (mode !== 'the browser\'s own') await page.evaluateOnNewDocument(fakeAudio, mode);
@@ -371,7 +327,7 @@ test('every byte, broken UTF-8 and unknown sequences are taken without harm', as
   await page.close();
 });
 
-test('the page hidden, frozen and shown again goes on', async () => {
+test('the page hidden, frozen and shown again goes on', chromiumOnly, async () => {
   const { page, errors } = await openGame();
   const cdp = await page.createCDPSession();
   const visibility = () => page.evaluate(() => document.visibilityState);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web stage: builds the page, its tests and the runtime, console and game
 # tests with Emscripten, runs those under Node and the page's tests in headless
-# Chromium, all through ctest. As root it installs what is missing.
+# Chromium and headless Firefox, all through ctest. As root it installs what
+# is missing.
 # Usage: tests/web/stage.sh [build-dir]   (default build-web)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
