@@ -184,6 +184,14 @@ test('a whole game runs to its final screen under virtual time', async () => {
   // offers another game, which starts afresh.
   await page.keyboard.press('Enter');
   await clock.run(100);
+  // What the game wrote last is on the screen: the empty answer's line ended.
+  // Only the cursor moves, which settle() does not compare: the page's own
+  // wait for the terminal's parse and its drawing.
+  await clock.during(() => page.evaluate(async () => {
+    const { screenSettled } = await import('/tests/screen.mjs');
+    await screenSettled(window.quellivax.terminal);
+  }));
+  assert.match(await screenOf(page, '_'), /\n(You did it!|you failed!)\n\?\n_\n$/);
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
   assert.match(ending.text, /The game is over\. *Play again/);
