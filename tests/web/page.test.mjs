@@ -137,6 +137,14 @@ test('a whole game runs to its final screen under virtual time', chromiumOnly, a
   // offers another game, which starts afresh.
   await page.keyboard.press('Enter');
   await clock.run(100);
+  // What the game wrote last is on the screen: the empty answer's line ended.
+  // Only the cursor moves, which settle() does not compare: the page's own
+  // wait for the terminal's parse and its drawing.
+  await clock.during(() => page.evaluate(async () => {
+    const { screenSettled } = await import('/tests/screen.mjs');
+    await screenSettled(window.quellivax.terminal);
+  }));
+  assert.match(await screenOf(page, '_'), /\n(You did it!|you failed!)\n\?\n_\n$/);
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
   assert.equal(ending.text.replace(/\s+/g, ' '),
@@ -180,43 +188,78 @@ test('leaving the page is the close request: the handler is called, the game end
 
 // Stands in for WebAudio before the page loads: `mode` 'running' plays,
 // 'suspended' never resumes, 'refused' throws on construction. Records every
-// tone it is asked for.
+// tone it is asked for with the nodes it is connected through, and every
+// resume and close of the context.
 function fakeAudio(mode) {
   window.tones = [];
+  window.audioCalls = { resumes: [], closes: 0 };
+  const node = (fields) => ({
+    ...fields,
+    outputs: [],
+    connect(next) {
+      this.outputs.push(next);
+      return next;
+    },
+  });
+  // How loud a node sounds at the speakers, full scale being 1: each path to
+  // them, through the gains on it.
+  const loudness = (at) => (at.kind === 'speakers'
+    ? 1
+    : at.outputs.reduce((sum, next) => sum + loudness(next), 0) * (at.gain?.value ?? 1));
+  window.toneRecords = () => window.tones.map((tone) => ({
+    frequency: tone.frequency.value, start: tone.startAt, stop: tone.stopAt, loudness: loudness(tone),
+  }));
   window.AudioContext = class {
     constructor() {
       if (mode === 'refused') throw new DOMException('no audio here', 'NotAllowedError');
       this.state = mode;
       this.currentTime = 0;
-      this.destination = {};
+      this.destination = node({ kind: 'speakers' });
     }
     resume() {
+      // Browsers let a page's sound start only while it handles the player's key.
+      const event = window.event;
+      window.audioCalls.resumes.push({ onKey: event?.isTrusted === true && event.type.startsWith('key') });
       return new Promise(() => {});
     }
+    close() {
+      window.audioCalls.closes += 1;
+      this.state = 'closed';
+      return Promise.resolve();
+    }
     createGain() {
-      return { gain: { value: 1 }, connect: (next) => next };
+      return node({ kind: 'gain', gain: { value: 1 } });
     }
     createOscillator() {
-      const tone = { frequency: 0, start: null, stop: null };
+      const tone = node({
+        kind: 'oscillator',
+        frequency: { value: 440 },
+        startAt: null,
+        stopAt: null,
+        start(at = 0) { this.startAt = at; },
+        stop(at = 0) { this.stopAt = at; },
+      });
       window.tones.push(tone);
-      return {
-        frequency: { set value(v) { tone.frequency = v; } },
-        connect: (next) => next,
-        start: (at) => { tone.start = at; },
-        stop: (at) => { tone.stop = at; },
-      };
+      return tone;
     }
   };
 }
 
-// Every beep's wait, measured by the page's clock around the page's beep.
-function timeBeeps() {
+// Every beep's wait, measured by the page's clock around the page's beep, and
+// the screen the player sees while it sounds: what the terminal holds once it
+// has taken everything written before the beep.
+async function recordBeeps() {
+  const { readBuffer } = await import('/tests/screen.mjs');
   window.beeps = [];
   const { host } = window.quellivax;
   const beep = host.beep.bind(host);
   host.beep = (frequency, ms) => {
     const started = performance.now();
-    return beep(frequency, ms).then(() => window.beeps.push({ frequency, ms, took: performance.now() - started }));
+    let screen = null;
+    host.terminal.write('', () => {
+      screen = readBuffer();
+    });
+    return beep(frequency, ms).then(() => window.beeps.push({ frequency, ms, took: performance.now() - started, screen }));
   };
 }
 
@@ -227,7 +270,7 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
     if (mode !== 'the browser\'s own') await page.evaluateOnNewDocument(fakeAudio, mode);
     await page.goto(`${session.origin}/`);
     await waitForScreen(page, FirstScreen);
-    await page.evaluate(timeBeeps);
+    await page.evaluate(recordBeeps);
     const clock = await virtualTime(page);
     await answer(page, '1');
     await clock.run(200);
@@ -239,18 +282,71 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
       assert.equal(beep.frequency, 1000);
       assert.equal(beep.ms, 250);
       assert.ok(beep.took >= 250 && beep.took < 260, `a beep took ${beep.took} ms`);
+      // Each tick beeps on the screen it has just cleared.
+      assert.equal(beep.screen, '');
     }
-    const tones = await page.evaluate(() => window.tones ?? null);
+    const tones = await page.evaluate(() => window.toneRecords?.() ?? null);
     if (mode === 'running') {
       assert.ok(tones.length >= 2);
-      for (const tone of tones) assert.deepEqual([tone.frequency, tone.stop - tone.start], [1000, 0.25]);
+      for (const tone of tones) {
+        // At once (the context's time stands at 0), for 250 ms.
+        assert.deepEqual([tone.frequency, tone.start, tone.stop], [1000, 0, 0.25]);
+        // Quiet: through the gain only, at a tenth of full scale at most.
+        assert.ok(tone.loudness > 0 && tone.loudness <= 0.1, `a tone at ${tone.loudness} of full scale`);
+      }
     } else if (mode !== 'the browser\'s own') {
       assert.deepEqual(tones, []);
     }
+    if (mode === 'suspended') {
+      // The player's next key asks the suspended context to resume.
+      const asked = await page.evaluate(() => window.audioCalls.resumes.length);
+      await page.keyboard.press('s');
+      const resumes = await page.evaluate(() => window.audioCalls.resumes);
+      assert.ok(resumes.slice(asked).some((resume) => resume.onKey), JSON.stringify(resumes));
+    }
+    // Leaving the page closes the context, of which a page may have only a few.
+    await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
+    if (mode === 'running' || mode === 'suspended') assert.equal(await page.evaluate(() => window.audioCalls.closes), 1);
     assert.deepEqual(errors, []);
     await page.close();
   });
 }
+
+const RepairBanner = '.....REPLACING PART......PLEASE WAIT....';
+
+test('a repair shows each frame of its banner while it beeps; a key typed meanwhile waits', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(recordBeeps);
+  const clock = await virtualTime(page);
+  await answer(page, '5');
+  await clock.run(100);
+  await answer(page, 's');
+  // At speed 5 a robot is worn out by the tenth tick and breaks down before
+  // the game's twenty ticks are over, all but for certain.
+  const asked = async () => promptOf(await bufferOf(page));
+  for (let tick = 0; tick < 30 && await asked() !== 'ENTER R TO REPLACE BROKEN PART'; ++tick) await clock.run(1000);
+  assert.equal(await asked(), 'ENTER R TO REPLACE BROKEN PART', await bufferOf(page));
+  const ticks = (await page.evaluate(() => window.beeps)).length;
+  await answer(page, 'r');
+  await clock.run(2000);
+  // Typed as the terminal types it: a key event from outside, sent while the
+  // page's time stands still, holds up a timer due soon after by tens of ms.
+  await page.evaluate(() => window.quellivax.terminal.input('3', true));
+  await clock.run(12000);
+
+  // 41 frames, each the banner's last characters (all of it while there are
+  // more than it has), one at each beep, each beep its whole 250 ms.
+  const beeps = (await page.evaluate(() => window.beeps)).slice(ticks);
+  const frames = [];
+  for (let k = 41; k >= 1; --k) frames.push(`${RepairBanner.slice(-Math.min(k, RepairBanner.length))}\n`);
+  assert.deepEqual(beeps.map((beep) => beep.screen), frames);
+  for (const beep of beeps) assert.ok(beep.took >= 250 && beep.took < 260, `a beep took ${beep.took} ms`);
+  // Then the stopped factory asks for a speed, the key typed during the frames
+  // already on the line.
+  assert.match(await bufferOf(page), /\nINPUT SPEED \(1-5\)\n\? 3\n$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
 test('a resized window keeps the screen at 80x25 cells, the font scaled to fit', async () => {
   const { page, errors } = await openGame({ width: 1024, height: 768 });

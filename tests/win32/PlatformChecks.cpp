@@ -10,10 +10,14 @@
 #include "Checks.h"
 #include "RealConsole.h"
 #include "console/input/Keyboard.h"
+#include "platform/PcKeyboard.h"
 #include "platform/vt/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
+
+// The program's import slot of the function, as mingw-w64 names it.
+extern "C" decltype(&SetConsoleCtrlHandler) __imp_SetConsoleCtrlHandler;
 
 namespace quellivax::testing::win32 {
 
@@ -96,23 +100,30 @@ void checkContract(Checks& checks, Platform& real) {
 void checkQueries(Checks& checks, Platform& real) {
     std::string why;
     if (!resetConsole(Width, BufferRows, WindowRows, why)) return checks.expect(false, "queries: " + why);
+    // The player's colours, not the grey on black the console was reset to.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetConsoleTextAttribute(out, 0x1E);
     platform::ScreenBufferInfo info;
     checks.expect(real.screenBufferInfo(info), "the buffer query succeeds on a console");
     checks.expect(info.size.x == Width && info.size.y == BufferRows, "the buffer size is the console's");
     checks.expect(info.window.left == 0 && info.window.top == 0 && info.window.right == Width - 1 &&
                       info.window.bottom == WindowRows - 1,
                   "the window rectangle is the console's");
-    checks.expect(info.attribute == 7, "the attribute is the console's");
+    checks.expect(info.attribute == 0x1E, "the attribute is the console's");
 
     real.setCursorPosition({4, 6});
     real.screenBufferInfo(info);
     checks.expect(info.cursor.x == 4 && info.cursor.y == 6, "the cursor reads back where it was put");
+    // A block cursor of the player's stays a block when it is hidden and shown.
+    CONSOLE_CURSOR_INFO cursor{100, TRUE};
+    SetConsoleCursorInfo(out, &cursor);
     for (bool shown : {false, true}) {
         bool visible = !shown;
         real.setCursorVisible(shown);
         checks.expect(real.cursorVisible(visible) && visible == shown,
                       std::string("the cursor reads back ") + (shown ? "shown" : "hidden"));
     }
+    checks.expect(GetConsoleCursorInfo(out, &cursor) && cursor.dwSize == 100, "the cursor keeps its size");
 }
 
 void checkInput(Checks& checks, Platform& real) {
@@ -131,23 +142,34 @@ void checkInput(Checks& checks, Platform& real) {
     checks.expect(!real.peekInput(event), "nothing is pending on an empty input");
     checks.expect(!real.readInput(event), "reading an empty input returns at once with nothing");
 
-    platform::KeyEvent key;
-    key.virtualKey = 'S';
-    key.scanCode = 0x1F;
-    key.character = 'S';
-    key.modifiers = platform::ShiftPressed;
-    key.repeatCount = 2;
-    typeKeys({key});
+    // AltGr+E typing a byte above 127, twice over; then Up from the cursor
+    // block, which only its enhanced flag tells from the keypad's 8.
+    const platform::KeyEvent altGrE{
+        .keyDown = true,
+        .repeatCount = 2,
+        .virtualKey = platform::vk::letter('E'),
+        .scanCode = platform::scan::letter('E'),
+        .character = 0x82,
+        .modifiers = platform::RightAltPressed | platform::LeftCtrlPressed | platform::NumLockOn};
+    const platform::KeyEvent up{.keyDown = true,
+                                .virtualKey = platform::vk::Up,
+                                .scanCode = platform::scan::Up,
+                                .modifiers = platform::EnhancedKey | platform::NumLockOn};
+    auto isKey = [&](const platform::KeyEvent& key, bool down) {
+        return event.kind == platform::InputEvent::Kind::Key && event.key.keyDown == down &&
+               event.key.repeatCount == key.repeatCount && event.key.virtualKey == key.virtualKey &&
+               event.key.scanCode == key.scanCode && event.key.character == key.character &&
+               event.key.modifiers == key.modifiers;
+    };
+    typeKeys({altGrE, up});
     putFocusEvent();
     for (const char* step : {"peek", "peek again", "read"}) {
         bool got = std::string(step) == "read" ? real.readInput(event) : real.peekInput(event);
-        checks.expect(got && event.kind == platform::InputEvent::Kind::Key && event.key.keyDown &&
-                          event.key.virtualKey == 'S' && event.key.scanCode == 0x1F && event.key.character == 'S' &&
-                          (event.key.modifiers & platform::ShiftPressed) != 0 && event.key.repeatCount == 2,
-                      std::string(step) + " gives the key press as it was put in");
+        checks.expect(got && isKey(altGrE, true), std::string(step) + " gives the key press as it was put in");
     }
-    checks.expect(real.readInput(event) && event.kind == platform::InputEvent::Kind::Key && !event.key.keyDown,
-                  "the release follows the press");
+    checks.expect(real.readInput(event) && isKey(altGrE, false), "the release follows the press");
+    checks.expect(real.readInput(event) && isKey(up, true) && real.readInput(event) && isKey(up, false),
+                  "a key of the cursor block keeps its enhanced flag");
     checks.expect(real.readInput(event) && event.kind == platform::InputEvent::Kind::Other,
                   "a focus event is read as another kind of event");
     checks.expect(!real.peekInput(event) && !real.readInput(event), "the input is empty again");
@@ -182,34 +204,120 @@ void checkControlHandler(Checks& checks, Platform& real) {
     real.setControlHandler(recordControl, false);
 }
 
+// The console keeps its control handlers out of sight, and this one raises no
+// control events: the program's import of SetConsoleCtrlHandler is pointed at
+// a recorder, which passes every call on, so that the routine the platform
+// registers is seen and can be called as the console would call it.
+struct Registration {
+    PHANDLER_ROUTINE routine;
+    BOOL add;
+    BOOL done;
+};
+std::vector<Registration> registrations;
+decltype(&SetConsoleCtrlHandler) consoleSetCtrlHandler = nullptr;
+
+BOOL WINAPI recordRegistration(PHANDLER_ROUTINE routine, BOOL add) {
+    BOOL done = consoleSetCtrlHandler(routine, add);
+    registrations.push_back({routine, add, done});
+    return done;
+}
+
+decltype(&SetConsoleCtrlHandler) pointImportAt(decltype(&SetConsoleCtrlHandler) target) {
+    auto& slot = __imp_SetConsoleCtrlHandler;
+    DWORD protection = 0;
+    VirtualProtect(&slot, sizeof slot, PAGE_READWRITE, &protection);
+    auto previous = slot;
+    slot = target;
+    VirtualProtect(&slot, sizeof slot, protection, &protection);
+    return previous;
+}
+
+struct ControlCall {
+    PHANDLER_ROUTINE routine;
+    DWORD type;
+    BOOL answer;
+};
+
+// The routine called with each type on a thread of its own, as the console
+// calls it: the close, log-off and shutdown requests queue Alt+F4 and are
+// handled; Ctrl+C, Ctrl+Break and the rest are left to the console, which
+// then ends the program.
+void checkControlRoutine(Checks& checks, Platform& real) {
+    Platform* previous = platform::install(&real);
+    resetAllState();
+    registrations.clear();
+    consoleSetCtrlHandler = pointImportAt(recordRegistration);
+    console::input::pumpConsoleInput();
+    console::input::pumpConsoleInput();
+    checks.expect(registrations.size() == 1 && registrations[0].add && registrations[0].done,
+                  "the first look at the input registers a control handler, once");
+    PHANDLER_ROUTINE routine = registrations.empty() ? nullptr : registrations[0].routine;
+    for (DWORD type : {0, 1, 2, 3, 4, 5, 6, 7, 100}) {
+        if (routine == nullptr) break;  // the failure is told above
+        ControlCall call{routine, type, 99};
+        HANDLE thread = CreateThread(
+            nullptr, 0,
+            [](void* data) -> DWORD {
+                auto& c = *static_cast<ControlCall*>(data);
+                c.answer = c.routine(c.type);
+                return 0;
+            },
+            &call, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        bool request = type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT;
+        std::string what = "control type " + std::to_string(type);
+        checks.expect(call.answer == (request ? TRUE : FALSE), what + (request ? " is handled" : " is not handled"));
+        checks.expectEqual(request ? std::string("\0k", 2) : "", console::input::pollKey(),
+                           what + (request ? " queues Alt+F4" : " queues nothing"));
+    }
+    console::input::removeControlHandler();
+    checks.expect(registrations.size() == 2 && registrations.back().routine == routine && !registrations.back().add &&
+                      registrations.back().done,
+                  "the exit step removes the handler that was registered");
+    pointImportAt(consoleSetCtrlHandler);
+    resetAllState();
+    platform::install(previous);
+}
+
 DWORD elapsedMs(DWORD start) { return GetTickCount() - start; }
 
 // A Sleep may end up to a tick of the counter early as GetTickCount sees it.
 constexpr DWORD TickSlackMs = 20;
 
+// A wait lasts its time: it may overrun on a loaded machine, but never by half
+// its length, which a wait slept twice over would.
+bool lastsItsTime(DWORD took, DWORD ms) { return took + TickSlackMs >= ms && took < ms + ms / 2; }
+std::string tookText(DWORD ms) { return " (took " + std::to_string(ms) + " ms)"; }
+
 void checkTime(Checks& checks, Platform& real) {
+    constexpr DWORD SleepMs = 300;
     int64_t frequency = 0;
     checks.expect(real.performanceFrequency(frequency) && frequency > 0, "there is a high-resolution counter");
     int64_t counterBefore = real.performanceCounter();
     uint32_t ticksBefore = real.tickCount();
 
     DWORD start = GetTickCount();
-    real.sleep(150, false);
-    checks.expect(elapsedMs(start) + TickSlackMs >= 150, "a plain sleep lasts its time");
+    real.sleep(SleepMs, false);
+    DWORD slept = elapsedMs(start);
+    checks.expect(lastsItsTime(slept, SleepMs), "a plain sleep lasts its time" + tookText(slept));
     checks.expect(frequency > 0 && real.performanceCounter() - counterBefore >= frequency / 10,
                   "the counter advances with the time slept");
-    checks.expect(real.tickCount() - ticksBefore + TickSlackMs >= 150, "the tick count advances with the time slept");
+    checks.expect(real.tickCount() - ticksBefore + TickSlackMs >= SleepMs,
+                  "the tick count advances with the time slept");
 
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     start = GetTickCount();
-    real.sleep(150, true);
-    checks.expect(elapsedMs(start) + TickSlackMs >= 150,
-                  "a sleep that may wake on input lasts its time when none comes");
+    real.sleep(SleepMs, true);
+    slept = elapsedMs(start);
+    checks.expect(lastsItsTime(slept, SleepMs),
+                  "a sleep that may wake on input lasts its time when none comes" + tookText(slept));
 
     typeKeys({platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
     start = GetTickCount();
-    real.sleep(150, false);
-    checks.expect(elapsedMs(start) + TickSlackMs >= 150, "pending input does not shorten a plain sleep");
+    real.sleep(SleepMs, false);
+    slept = elapsedMs(start);
+    checks.expect(lastsItsTime(slept, SleepMs), "pending input does not shorten a plain sleep" + tookText(slept));
     start = GetTickCount();
     real.sleep(5000, true);
     checks.expect(elapsedMs(start) < 2500, "pending input ends a sleep that may wake on input");
@@ -217,7 +325,22 @@ void checkTime(Checks& checks, Platform& real) {
 
     start = GetTickCount();
     real.beep(1000, 250);
-    checks.expect(elapsedMs(start) >= 250, "a beep lasts its 250 ms");
+    slept = elapsedMs(start);
+    checks.expect(slept >= 250 && lastsItsTime(slept, 250), "a beep lasts its 250 ms" + tookText(slept));
+}
+
+// The game's tick: a second's wait with nothing typed lasts a second, in
+// slices that may each end on input.
+void checkQuietWait(Checks& checks, Platform& real) {
+    Platform* previous = platform::install(&real);
+    resetAllState();
+    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    DWORD start = GetTickCount();
+    console::input::sleepSeconds(1);
+    DWORD slept = elapsedMs(start);
+    checks.expect(lastsItsTime(slept, 1000), "a one-second wait with nothing typed lasts a second" + tookText(slept));
+    resetAllState();
+    platform::install(previous);
 }
 
 // Events that give no key, put in every 30 ms while the console layer waits a
@@ -258,8 +381,8 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
     WaitForSingleObject(noise, INFINITE);
     CloseHandle(noise);
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    checks.expect(took + TickSlackMs >= 1000,
-                  "events that give no key do not shorten a one-second wait (took " + std::to_string(took) + " ms)");
+    checks.expect(lastsItsTime(took, 1000),
+                  "events that give no key neither shorten nor lengthen a one-second wait" + tookText(took));
     checks.expect(polled.empty(), "events that give no key queue nothing");
     resetAllState();
     platform::install(previous);
@@ -273,7 +396,9 @@ void checkPlatformOnConsole(Checks& checks) {
     checkQueries(checks, *real);
     checkInput(checks, *real);
     checkControlHandler(checks, *real);
+    checkControlRoutine(checks, *real);
     checkTime(checks, *real);
+    checkQuietWait(checks, *real);
     checkNoiseDoesNotShortenTheWait(checks, *real);
     platform::win32::closeWin32Platform(real);
 }
@@ -297,9 +422,10 @@ void checkPlatformRedirected(Checks& checks) {
                   "the bytes are written to redirected output");
 
     DWORD start = GetTickCount();
-    real->sleep(200, true);
-    checks.expect(elapsedMs(start) + TickSlackMs >= 200,
-                  "a sleep that may wake on input lasts its time on redirected input");
+    real->sleep(300, true);
+    DWORD slept = elapsedMs(start);
+    checks.expect(lastsItsTime(slept, 300),
+                  "a sleep that may wake on input lasts its time on redirected input" + tookText(slept));
     platform::win32::closeWin32Platform(real);
 }
 
