@@ -1136,5 +1136,84 @@ TEST(TerminalPlatform, AClosingSignalEndsTheGameInAWaitThoughTheThreadBlocksEver
     }
 }
 
+#ifdef QUELLIVAX_GAME_BINARY
+// What a program writes to its terminal, with the time each piece came.
+struct Screenful {
+    std::string bytes;
+    std::vector<std::pair<size_t, Clock::time_point>> arrivals;  // offset after each piece
+
+    // Reads until `pattern` shows after `from`; the offset just past it, or
+    // npos after five seconds.
+    size_t readUntil(int master, std::string_view pattern, size_t from = 0) {
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(5);
+        size_t found;
+        while ((found = bytes.find(pattern, from)) == std::string::npos && Clock::now() < limit) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 50) <= 0) continue;
+            char piece[4096];
+            ssize_t n = read(master, piece, sizeof piece);
+            if (n <= 0) break;
+            bytes.append(piece, size_t(n));
+            arrivals.emplace_back(bytes.size(), Clock::now());
+        }
+        return found == std::string::npos ? found : found + pattern.size();
+    }
+    // When the piece that holds the byte before `offset` came.
+    Clock::time_point arrivalOf(size_t offset) const {
+        for (const auto& [end, at] : arrivals)
+            if (end >= offset) return at;
+        return Clock::time_point::max();
+    }
+    // When the first piece after that one came.
+    Clock::time_point nextArrivalAfter(size_t offset) const {
+        for (size_t i = 0; i + 1 < arrivals.size(); ++i)
+            if (arrivals[i].first >= offset) return arrivals[i + 1].second;
+        return Clock::time_point::max();
+    }
+};
+
+int numberAfter(const std::string& bytes, std::string_view label, size_t before) {
+    size_t at = bytes.rfind(label, before);
+    return at == std::string::npos ? -1 : int(std::strtol(bytes.c_str() + at + label.size(), nullptr, 10));
+}
+
+// The game on a terminal: "s" typed 960 ms into a tick's wait, after its last
+// test, is taken by the poll after the wait, and the factory stops at the end
+// of that very tick.
+TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
+    PseudoTerminal tty(80, 25);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        for (int fd : {0, 1, 2}) dup2(tty.slave, fd);
+        setenv("TERM", "xterm-256color", 1);
+        execl(QUELLIVAX_GAME_BINARY, QUELLIVAX_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Screenful shown;
+    ASSERT_NE(shown.readUntil(tty.master, "INPUT SPEED (1-5)"), std::string::npos);
+    tty.type("1\r");
+    ASSERT_NE(shown.readUntil(tty.master, "ENTER S TO START OR Q TO QUIT."), std::string::npos);
+    tty.type("s\r");
+    // The second tick's screen: it goes out as its wait begins.
+    size_t firstTick = shown.readUntil(tty.master, "TO STOP PRESS S");
+    size_t waitBegins = shown.readUntil(tty.master, "TO STOP PRESS S", firstTick);
+    ASSERT_NE(waitBegins, std::string::npos);
+    const int elapsed = numberAfter(shown.bytes, "MINUTES ELAPSED:", waitBegins);
+    std::this_thread::sleep_until(shown.arrivalOf(waitBegins) + milliseconds(960));
+    tty.type("s");
+    const Clock::time_point typed = Clock::now();
+    size_t stopped = shown.readUntil(tty.master, "MINUTES LEFT:", waitBegins);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_NE(stopped, std::string::npos) << "the factory did not stop";
+    const Clock::time_point nextOutput = shown.nextArrivalAfter(waitBegins);
+    if (nextOutput <= typed) GTEST_SKIP() << "the machine held the typing back past the end of the wait";
+    EXPECT_EQ(shown.bytes.find('\a', waitBegins), std::string::npos) << "another tick ran";
+    EXPECT_EQ(numberAfter(shown.bytes, "MINUTES LEFT:", stopped), 60 - (elapsed + 1));
+}
+#endif
+
 }  // namespace
 }  // namespace quellivax::platform::terminal
