@@ -9,7 +9,7 @@ namespace quellivax::platform {
 namespace {
 // A close request asks for it on a thread of its own.
 std::atomic<Platform*> active{nullptr};
-}
+}  // namespace
 
 Platform& current() {
     // A service called before any platform was installed is a programming
@@ -19,8 +19,6 @@ Platform& current() {
     return *platform;
 }
 
-Platform* install(Platform* platform) {
-    return active.exchange(platform);
-}
+Platform* install(Platform* platform) { return active.exchange(platform); }
 
 }  // namespace quellivax::platform

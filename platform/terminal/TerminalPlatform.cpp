@@ -81,7 +81,8 @@ int64_t monotonicNs() {
 sigset_t waitMask() {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-    for (int signalNumber : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigdelset(&mask, signalNumber);
+    for (int signalNumber : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH})
+        sigdelset(&mask, signalNumber);
     return mask;
 }
 
@@ -133,10 +134,8 @@ int openOwnOutput(int fd) {
 class TerminalPlatform final : public Platform {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
-        : options_(options),
-          writeBytes_(options.writeBytes ? options.writeBytes : ::write),
-          poll_(options.poll ? options.poll : pollAnswering),
-          origin_(monotonicNs()) {
+        : options_(options), writeBytes_(options.writeBytes ? options.writeBytes : ::write),
+          poll_(options.poll ? options.poll : pollAnswering), origin_(monotonicNs()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
         openWakePipe();
@@ -439,7 +438,8 @@ private:
             if (untilInput && (!input_.empty() || wakeGiven_.exchange(false))) return;
             const int64_t leftNs = deadlineNs - monotonicNs();
             if (leftNs <= 0) return;
-            int timeoutMs = deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
+            int timeoutMs =
+                deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
             const bool heldBack = inputWatched() && input_.size() >= MaxEventsAhead;
             const bool watchInput = inputWatched() && !heldBack;
             if (std::optional<int64_t> due = input_.settlesAtMs(); due && watchInput) {
@@ -540,7 +540,8 @@ private:
     }
 
     void napAfterFailure(int timeoutMs) {
-        const timespec nap = durationOf(timeoutMs < 0 ? FailedPollNapMs : std::min<int64_t>(timeoutMs, FailedPollNapMs));
+        const timespec nap =
+            durationOf(timeoutMs < 0 ? FailedPollNapMs : std::min<int64_t>(timeoutMs, FailedPollNapMs));
         nanosleep(&nap, nullptr);
     }
 

@@ -27,8 +27,8 @@ TEST_F(SleepTest, WithNoKeyTheWaitLastsItsTime) {
     const struct {
         int32_t ms;
         int64_t endsAt;
-    } cases[] = {{1000, 1000}, {100, 100}, {101, 101}, {150, 150}, {151, 151}, {99, 99},
-                 {1, 1},       {0, 0},     {-2, 0},    {-1000, 0}};
+    } cases[] = {{1000, 1000}, {100, 100}, {101, 101}, {150, 150}, {151, 151},
+                 {99, 99},     {1, 1},     {0, 0},     {-2, 0},    {-1000, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE("sleepMilliseconds(" + std::to_string(c.ms) + ")");
         MemoryConsole fresh;
@@ -54,9 +54,9 @@ TEST_F(SleepTest, AKeyEndsTheWaitAtOnceUpToTheLastTest) {
     const struct {
         int64_t keyAt;
         int64_t endsAt;
-    } cases[] = {{0, 0},       {1, 1},       {49, 49},     {50, 50},     {230, 230},   {899, 899},
-                 {900, 900},   {901, 1000},  {920, 1000},  {949, 1000},  {950, 1000},  {975, 1000},
-                 {999, 1000},  {1000, 1000}, {1001, 1000}};
+    } cases[] = {{0, 0},      {1, 1},      {49, 49},    {50, 50},     {230, 230},
+                 {899, 899},  {900, 900},  {901, 1000}, {920, 1000},  {949, 1000},
+                 {950, 1000}, {975, 1000}, {999, 1000}, {1000, 1000}, {1001, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE("a key at " + std::to_string(c.keyAt) + " ms");
         MemoryConsole fresh;

@@ -924,11 +924,13 @@ TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
 // Unblocks a wait that a broken build would never end, so that the test
 // fails instead of hanging.
 struct Rescue {
-    explicit Rescue(int master) : thread([this, master] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; }))
-            [[maybe_unused]] ssize_t n = write(master, "r", 1);
-    }) {}
+    explicit Rescue(int master)
+        : thread([this, master] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; })) {
+                  [[maybe_unused]] ssize_t n = write(master, "r", 1);
+              }
+          }) {}
     ~Rescue() {
         {
             std::lock_guard<std::mutex> lock(mutex);

@@ -24,7 +24,7 @@ DWORD elapsedMs(DWORD start) { return GetTickCount() - start; }
 
 // Runs `action` on a thread of its own after `delayMs`.
 struct Later {
-    Later(DWORD delayMs, void (*action)(Platform&), Platform& platform) : delay(delayMs), run(action), on(platform) {
+    Later(DWORD delayMs, Platform& platform, void (*action)(Platform&)) : delay(delayMs), run(action), on(platform) {
         thread = CreateThread(nullptr, 0, &Later::main, this, 0, nullptr);
     }
     ~Later() {
@@ -50,13 +50,13 @@ void checkWhatEndsAWait(Checks& checks, Platform& real) {
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     DWORD start = GetTickCount();
     {
-        Later wake(100, [](Platform& p) { p.wake(); }, real);
+        Later wake(100, real, [](Platform& p) { p.wake(); });
         real.waitForInput();
     }
     checks.expect(elapsedMs(start) < 3000, "a wake from another thread ends a wait without a time limit");
     start = GetTickCount();
     {
-        Later wake(100, [](Platform& p) { p.wake(); }, real);
+        Later wake(100, real, [](Platform& p) { p.wake(); });
         real.sleep(5000, true);
     }
     checks.expect(elapsedMs(start) < 3000, "a wake from another thread ends a wait that input may end");
@@ -89,7 +89,7 @@ void checkTheCloseRequestEndsAWait(Checks& checks, Platform& real) {
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     DWORD start = GetTickCount();
     {
-        Later request(100, [](Platform&) { console::input::onConsoleControl(platform::CtrlCloseEvent); }, real);
+        Later request(100, real, [](Platform&) { console::input::onConsoleControl(platform::CtrlCloseEvent); });
         console::input::sleepSeconds(-1);
     }
     DWORD took = elapsedMs(start);
