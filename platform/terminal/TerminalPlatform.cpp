@@ -50,8 +50,10 @@ using vt::TerminalView;
 constexpr int MaxColumns = 1024;
 constexpr int MaxRows = 1024;
 // A look at the keyboard reads at most this much; the kernel holds the rest,
-// so that a flood of input is taken at the program's pace.
-constexpr size_t InputChunk = 256;
+// so that a flood of input is taken at the program's pace. (Waits read a
+// flood chunk after chunk: under 10 MB/s of it the game spends about a fifth
+// of a CPU, mostly decoding.)
+constexpr size_t InputChunk = 1024;
 // Waits read the input as it comes, so that each byte is decoded by the time
 // it was there to read, up to this many events ahead of the program; beyond
 // them the kernel holds the bytes, and a flood of keys costs no memory.
