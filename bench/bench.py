@@ -378,7 +378,7 @@ def repair_frames(programs, kind, *args):
 def wait_latencies(sessions, presses):
     """Key to the first byte of the answering frame, for a key pressed during a
     tick's one-second wait: at points spread from 10 to 900 ms into the wait, clear of
-    the beep before it and of its last 50 ms slice. The sessions take turns."""
+    the beep before it and of the rest after its last test. The sessions take turns."""
     for session in sessions:
         start_factory(session, b"1")
     delays = [0.010 + 0.890 * i / max(presses - 1, 1) for i in range(presses)]
