@@ -44,13 +44,10 @@ ticks=$((60 - left))
 tm send-keys -t game 1 Enter
 wait_line "ENTER S TO START OR Q TO QUIT." 10
 tm send-keys -t game q Enter
-final_screen="GAME OVER !
+wait_line "GAME OVER !" 10 && check "the final screen after a quit" screen_is "GAME OVER !
 Your factory made $((10 * ticks)) cookies
 in $ticks minutes
 ?"
-# The whole screen, which Wine's console shows a call at a time.
-wait_screen "$final_screen" 10
-check "the final screen after a quit" screen_is "$final_screen"
 tm send-keys -t game Enter
 after_game 30
 check "exit status 0" status_is 0
