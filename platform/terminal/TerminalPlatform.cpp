@@ -170,9 +170,7 @@ public:
     ~TerminalPlatform() override {
         restoreTerminal();
         if (ownOutput_ >= 0) close(ownOutput_);
-        if (options_.processWide) noteWakePipe(-1);
-        for (int end : wakePipe_)
-            if (end >= 0) close(end);
+        closeWakePipe();
     }
 
     bool screenBufferInfo(ScreenBufferInfo& info) override {
@@ -466,7 +464,7 @@ private:
         pollfd fds[2];
         nfds_t count = 0;
         int wakeAt = -1, inputAt = -1;
-        if (wakePipe && wakePipe_[0] >= 0) {
+        if (wakePipe && wakePipe_[0] >= 0 && !wakePipeBroken_) {
             fds[count] = {wakePipe_[0], POLLIN, 0};
             wakeAt = int(count++);
         }
@@ -482,7 +480,7 @@ private:
         if (wakeAt >= 0 && fds[wakeAt].revents != 0) {
             if ((fds[wakeAt].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
                 // Never seen; polled again it would be ready again at once.
-                closeWakePipe();
+                wakePipeBroken_ = true;
             } else {
                 ready.wake = true;
             }
@@ -503,7 +501,8 @@ private:
         FD_ZERO(&readable);
         FD_SET(options_.inputFd, &readable);
         int highest = options_.inputFd;
-        const int wakeFd = wakePipe && wakePipe_[0] >= 0 && wakePipe_[0] < FD_SETSIZE ? wakePipe_[0] : -1;
+        const int wakeFd =
+            wakePipe && wakePipe_[0] >= 0 && !wakePipeBroken_ && wakePipe_[0] < FD_SETSIZE ? wakePipe_[0] : -1;
         if (wakeFd >= 0) {
             FD_SET(wakeFd, &readable);
             highest = std::max(highest, wakeFd);
@@ -621,6 +620,7 @@ private:
     bool inputBySelect_ = false;  // poll cannot watch the input; select does
     // Ends a wait at once; written by a wake, a resize or a resume.
     int wakePipe_[2]{-1, -1};
+    bool wakePipeBroken_ = false;  // poll reported it in error: not polled again
     std::atomic<bool> wakeGiven_{false};
     bool haveMode_ = false;
     termios original_{};
