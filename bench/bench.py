@@ -6,8 +6,8 @@ reference. Nothing here passes or fails; a measure that cannot be taken ends the
 run with an error after the table. bench/README.md says what each row measures.
 
 Usage: bench/bench.py --game build-bench/quellivax --refs build-bench/bench [--quick]
-       [--ticks N] [--idle-seconds S] [--presses N] [--keys N] [--starts N]
-       [--pace-seconds S] [--flood-seconds S]
+       [--before OTHER-BUILD] [--ticks N] [--idle-seconds S] [--presses N] [--keys N]
+       [--starts N] [--pace-seconds S] [--flood-seconds S]
 """
 import argparse
 import bisect
@@ -18,6 +18,7 @@ import pty
 import random
 import re
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -35,6 +36,8 @@ GAME_OVER = rb"GAME OVER"
 BEEP_SECONDS = 0.25  # a tick's beep blocks this long before its one-second wait
 EURO = "€".encode()  # no code page 437 character: decodes to no key
 FOCUS_IN = b"\x1b[I"  # a focus report: decodes to no key
+FOCUS_REPORTS = b"\x1b[I\x1b[O"  # focus in and out, whole: decode to no key
+GAME_SIZES = ((80, 25), (200, 60), (1000, 1000))  # the whole games' terminals
 FLOOD_RATE = 10e6  # bytes per second offered to the terminal in the flood
 
 
@@ -179,6 +182,20 @@ class Session:
                 pass
         return total
 
+    def wakeups(self):
+        """Voluntary context switches of all the program's threads: each is a
+        wake-up after the program waited."""
+        total = 0
+        for task in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{task}/status") as f:
+                    for line in f:
+                        if line.startswith("voluntary_ctxt_switches:"):
+                            total += int(line.split()[1])
+            except FileNotFoundError:  # a thread that has just ended
+                pass
+        return total
+
     def read_peak_rss_kb(self):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
@@ -221,16 +238,24 @@ class Programs:
     """The game and the references, and every session started, for the peak RSS
     row and for ending them all."""
 
-    def __init__(self, game, refs):
-        self.game, self.refs = game, refs
+    def __init__(self, game, refs, before=None):
+        self.game, self.refs, self.before = game, refs, before
         self.sessions = []
         self.lock = threading.Lock()
 
     def start(self, kind, *args, columns=80, rows=25, role=None):
-        """Starts the game (kind "game") or a reference; `role` names what the
+        """Starts the game (kind "game"), the other build of it (kind "before"), a
+        reference of this folder or a program by its path; `role` names what the
         session stands for in the peak RSS row (default: the program and its
         first argument)."""
-        path = self.game if kind == "game" else os.path.join(self.refs, kind)
+        if kind == "game":
+            path = self.game
+        elif kind == "before":
+            path = self.before
+        elif os.path.isabs(kind):
+            path = kind
+        else:
+            path = os.path.join(self.refs, kind)
         session = Session(" ".join([kind, *args]), [path, *args], columns, rows)
         session.role = role or " ".join([kind, *args[:1]])
         with self.lock:
@@ -280,29 +305,49 @@ def ms_per_minute(cpu_ns, seconds):
 
 def ticks_bytes_and_cpu(session, ticks):
     """Bytes of each of `ticks` production ticks at speed 1 (a tick's bytes end at the
-    bell of its beep), and the CPU those ticks took, in ms per running minute."""
+    bell of its beep), the CPU those ticks took, in ms per running minute, and the
+    program's wake-ups per tick."""
     start_factory(session, b"1")
     previous = session.expect(BEL, 10).end()  # the first tick's bell
-    cpu_before, time_before = session.cpu_ns(), time.monotonic()
+    cpu_before, wakeups_before, time_before = session.cpu_ns(), session.wakeups(), time.monotonic()
     sizes = []
     for _ in range(ticks):
         end = session.expect(BEL, 10).end()
         sizes.append(end - previous)
         previous = end
-    cpu = session.cpu_ns() - cpu_before
-    return sizes, ms_per_minute(cpu, time.monotonic() - time_before)
+    cpu, wakeups = session.cpu_ns() - cpu_before, session.wakeups() - wakeups_before
+    return sizes, ms_per_minute(cpu, time.monotonic() - time_before), wakeups / ticks
 
 
 def idle_cpu(sessions, seconds):
-    """CPU per idle minute of programs waiting at their first prompt, over the same
-    `seconds` for all of them."""
+    """CPU per idle minute and wake-ups per second of programs waiting for a key,
+    over the same `seconds` for all of them: the game and the references at their
+    first prompt, other programs once they have drawn their first screen."""
     for session in sessions:
-        session.expect(SPEED_PROMPT, 10)
-    time.sleep(0.5)  # past the first look for a key
-    before = [(session.cpu_ns(), time.monotonic()) for session in sessions]
+        session.expect(SPEED_PROMPT if session.role.split()[0] in ("game", "before", "ref_prompt") else rb".", 10)
+    time.sleep(1.0)  # past the first look for a key, and the first screen drawn
+    before = [(session.cpu_ns(), session.wakeups(), time.monotonic()) for session in sessions]
     time.sleep(seconds)
-    after = [(session.cpu_ns(), time.monotonic()) for session in sessions]
-    return [ms_per_minute(a[0] - b[0], a[1] - b[1]) for a, b in zip(after, before)]
+    after = [(session.cpu_ns(), session.wakeups(), time.monotonic()) for session in sessions]
+    return [(ms_per_minute(a[0] - b[0], a[2] - b[2]), (a[1] - b[1]) / (a[2] - b[2])) for a, b in zip(after, before)]
+
+
+def whole_game(session):
+    """A whole game of 60 minutes at speed 1, from the first screen to the final
+    one, answered as a player would (a breakdown is repaired and the factory started
+    again): its CPU ms, its wake-ups and the bytes it wrote."""
+    session.expect(SPEED_PROMPT, 10)
+    cpu_before, wakeups_before = session.cpu_ns(), session.wakeups()
+    answers = {SPEED_PROMPT: b"1\r", START_PROMPT: b"s\r", REPAIR_PROMPT: b"r\r"}
+    asked = re.compile(b"|".join([SPEED_PROMPT, START_PROMPT, REPAIR_PROMPT, GAME_OVER]))
+    session.send(b"1\r")
+    while True:
+        found = session.expect(asked, 300).group()
+        if found.startswith(GAME_OVER):
+            break
+        session.send(next(answer for prompt, answer in answers.items() if re.fullmatch(prompt, found)))
+    session.expect(rb"\?", 10)
+    return session.cpu_ns() - cpu_before, session.wakeups() - wakeups_before, len(session.data)
 
 
 def repair_frames(programs, kind, *args):
@@ -333,7 +378,7 @@ def repair_frames(programs, kind, *args):
 def wait_latencies(sessions, presses):
     """Key to the first byte of the answering frame, for a key pressed during a
     tick's one-second wait: at points spread from 10 to 900 ms into the wait, clear of
-    the beep before it and of its last 50 ms slice. The sessions take turns."""
+    the beep before it and of the rest after its last test. The sessions take turns."""
     for session in sessions:
         start_factory(session, b"1")
     delays = [0.010 + 0.890 * i / max(presses - 1, 1) for i in range(presses)]
@@ -447,11 +492,15 @@ def tick_pace_noise(programs, seconds):
 
 
 def tick_pace_flood(programs, seconds, rate=FLOOD_RATE):
-    """Ticks and peak RSS under a flood of "€" at `rate` bytes per second, beside a
-    quiet game in the same seconds."""
-    quiet, flooded = programs.start("game"), programs.start("game", role="game flooded")
-    stream = EURO * (65535 // len(EURO))
-    return together(lambda: count_ticks(quiet, seconds), lambda: count_ticks(flooded, seconds, stream, rate=rate))
+    """Ticks and peak RSS under a flood of "€" and under one of whole focus reports,
+    each at `rate` bytes per second, beside a quiet game in the same seconds."""
+    quiet = programs.start("game")
+    euro, focus = (programs.start("game", role="game flooded") for _ in range(2))
+    return together(
+        lambda: count_ticks(quiet, seconds),
+        lambda: count_ticks(euro, seconds, EURO * (65535 // len(EURO)), rate=rate),
+        lambda: count_ticks(focus, seconds, FOCUS_REPORTS * (65535 // len(FOCUS_REPORTS)), rate=rate),
+    )
 
 
 # --- the table ------------------------------------------------------------------------
@@ -534,15 +583,24 @@ def compiler(game):
 DRAWERS = ["ncurses clear()", "ncurses erase()", "printf"]
 
 
+# Other programs idle in a terminal, as the game idles at a prompt: their
+# paths (when installed) and arguments without a configuration of the user's.
+IDLE_EDITORS = (("vim idle", "vim", ("-u", "NONE", "-i", "NONE", "-n")), ("nano idle", "nano", ("--ignorercfiles",)))
+
+
 def measure_steady(programs, table, settings):
-    """Ticks, idle prompts and repair animations, all at once: none of them waits on
-    another, and the machine's noise falls on all of them alike."""
-    tick_sessions = [
-        programs.start("game"),
+    """Ticks, idle prompts, repair animations and whole games, all at once: none of
+    them waits on another, and the machine's noise falls on all of them alike."""
+    before = programs.before is not None
+    tick_sessions = [programs.start("game")]
+    if before:
+        tick_sessions.append(programs.start("before", role="game before"))
+    tick_sessions += [
         programs.start("ref_curses", "clear", "ticks"),
         programs.start("ref_curses", "erase", "ticks"),
         programs.start("ref_printf", "ticks"),
     ]
+    editors = [(label, shutil.which(name), args) for label, name, args in IDLE_EDITORS]
     idle_sessions = [
         programs.start("game"),
         programs.start("game", columns=1024, rows=1024, role="game at 1024x1024"),
@@ -550,33 +608,80 @@ def measure_steady(programs, table, settings):
         programs.start("ref_prompt", "50"),
         programs.start("ref_prompt", "block"),
     ]
+    idle_sessions += [programs.start(path, *args, role=label) for label, path, args in editors if path]
+    if before:
+        idle_sessions.append(programs.start("before", role="game before"))
+    games = [programs.start("game", columns=c, rows=r, role=f"game at {c}x{r}") for c, r in settings.game_sizes]
+    if before and settings.game_sizes:
+        games.append(programs.start("before", role="game before"))
     repairers = [("game",), ("ref_curses", "clear", "repair"), ("ref_curses", "erase", "repair"),
                  ("ref_printf", "repair")]
     calls = [lambda s=s: ticks_bytes_and_cpu(s, settings.ticks) for s in tick_sessions]
     calls.append(lambda: idle_cpu(idle_sessions, settings.idle_seconds))
     calls += [lambda r=r: repair_frames(programs, *r) for r in repairers]
+    calls += [lambda g=g: whole_game(g) for g in games]
     results = together(*calls)
-    for session in tick_sessions + idle_sessions:
+    for session in tick_sessions + idle_sessions + games:
         session.close()  # the 1024x1024 game alone would take a third of a CPU
-    ticks, idle, frames = results[:4], results[4], results[5:]
+    ticks = results[:len(tick_sessions)]
+    idle = results[len(tick_sessions)]
+    frames = results[len(tick_sessions) + 1:len(tick_sessions) + 1 + len(repairers)]
+    whole = results[len(tick_sessions) + 1 + len(repairers):]
+    ticks_before = ticks.pop(1) if before else None
+    idle_before = idle.pop() if before else None
+    whole_before = whole.pop() if before and settings.game_sizes else None
 
-    sizes = [sizes for sizes, _ in ticks]
+    sizes = [sizes for sizes, _, _ in ticks]
     table.add("bytes per tick: median (min-max)", spread(sizes[0]),
               [(name, spread(s), median_ratio(sizes[0], s)) for name, s in zip(DRAWERS, sizes[1:])])
     table.add("bytes per repair frame 2-41: median / max", f"{statistics.median(frames[0]):.0f} / {max(frames[0])}",
               [(name, f"{statistics.median(f):.0f} / {max(f)}", median_ratio(frames[0], f))
                for name, f in zip(DRAWERS, frames[1:])])
-    game, game_big, poll25, poll50, block = idle
-    table.add("CPU ms per idle minute at a prompt", f"{game:.1f}",
+
+    (game, game_wakes), (game_big, _), (poll25, wakes25), (poll50, _), (block, block_wakes) = idle[:5]
+    was = [("game before", idle_before)] if before else []
+    refs = [(name, f"{w:.2f}", ratio(game_wakes, w)) for name, (_, w) in was]
+    refs += [(label, f"{w:.2f}", ratio(game_wakes, w))
+             for (label, _, _), (_, w) in zip([e for e in editors if e[1]], idle[5:])]
+    refs += [(f"{label} (not installed)", "-", None) for label, path, _ in editors if not path]
+    refs += [("C, blocked in poll", f"{block_wakes:.2f}", ratio(game_wakes, block_wakes)),
+             ("C, poll every 25 ms", f"{wakes25:.2f}", ratio(game_wakes, wakes25))]
+    table.add("wake-ups per second at a prompt", f"{game_wakes:.2f}", refs)
+    table.add("CPU ms per idle minute at a prompt", f"{game:.2f}",
+              [(name, f"{cpu:.1f}", ratio(game, cpu)) for name, (cpu, _) in was] +
               [("C, poll every 25 ms", f"{poll25:.1f}", ratio(game, poll25)),
                ("C, poll every 50 ms", f"{poll50:.1f}", ratio(game, poll50)),
                ("C, blocked in poll", f"{block:.2f}", ratio(game, block))])
-    running = [cpu for _, cpu in ticks]
-    drawers = [(name + ", same ticks", f"{cpu:.1f}", ratio(running[0], cpu)) for name, cpu in zip(DRAWERS, running[1:])]
-    table.add("CPU ms per running minute", f"{running[0]:.1f}",
-              [("C, waking every 50 ms", f"{poll50:.1f}", ratio(running[0], poll50))] + drawers)
+
+    running = [(cpu, wakes) for _, cpu, wakes in ticks]
+    was = [("game before", ticks_before[1:])] if before else []
+    table.add("wake-ups per tick while the factory runs", f"{running[0][1]:.1f}",
+              [(name, f"{w:.1f}", ratio(running[0][1], w)) for name, (_, w) in was] +
+              [(name + ", same ticks", f"{w:.1f}", ratio(running[0][1], w))
+               for name, (_, w) in zip(DRAWERS, running[1:])])
+    table.add("CPU ms per running minute", f"{running[0][0]:.1f}",
+              [(name, f"{cpu:.1f}", ratio(running[0][0], cpu)) for name, (cpu, _) in was] +
+              [("C, waking every 50 ms", f"{poll50:.1f}", ratio(running[0][0], poll50))] +
+              [(name + ", same ticks", f"{cpu:.1f}", ratio(running[0][0], cpu))
+               for name, (cpu, _) in zip(DRAWERS, running[1:])])
     table.add("CPU ms per idle minute at 1024x1024", f"{game_big:.1f}",
               [("game at 80x25", f"{game:.1f}", ratio(game_big, game))], game_label="game at 1024x1024")
+
+    # The largest terminal first, each smaller one beside it; the build before
+    # beside the game at 80x25.
+    labels = [f"game at {c}x{r}" for c, r in settings.game_sizes]
+    for index, (what, scale, digits) in enumerate((("CPU ms", 1e6, 0), ("wake-ups", 1, 0), ("bytes", 1, 0))):
+        if not whole:
+            break
+        figures = [w[index] / scale for w in whole]
+        largest = len(figures) - 1
+        refs = [(labels[i], f"{figures[i]:.{digits}f}", ratio(figures[largest], figures[i]))
+                for i in reversed(range(largest))]
+        if whole_before:
+            was = whole_before[index] / scale
+            refs.append(("game before, at 80x25 (80x25/it)", f"{was:.{digits}f}", ratio(figures[0], was)))
+        table.add(f"whole 60-minute game at speed 1: {what}", f"{figures[largest]:.{digits}f}", refs,
+                  game_label=labels[largest])
 
 
 def measure_latency(programs, table, settings):
@@ -615,13 +720,15 @@ def measure_input_noise(programs, table, settings):
         table.add(f"ticks in {seconds} at speed 1, noise / none", ticks_text(*noisy[:2]),
                   [("game, no input", ticks_text(*quiet[:2]), ratio(noisy[0], quiet[0]))],
                   game_label=f"game, {label}")
-    quiet, flooded = tick_pace_flood(programs, settings.flood_seconds)
+    quiet, *floods = tick_pace_flood(programs, settings.flood_seconds)
     seconds = settings.flood_seconds
-    label = f"game, flooded ({flooded[3] / 1e6:.1f} MB/s taken)"
-    table.add(f"ticks/s in {seconds:g} s, {FLOOD_RATE / 1e6:g} MB/s of noise offered", f"{flooded[0] / seconds:.2f}",
-              [("game, no input", f"{quiet[0] / seconds:.2f}", ratio(flooded[0], quiet[0]))], game_label=label)
-    table.add("peak RSS KiB under the flood", f"{flooded[2]}",
-              [("game, no input", f"{quiet[2]}", ratio(flooded[2], quiet[2]))], game_label=label)
+    for what, flooded in zip(('"€"', "focus reports"), floods):
+        label = f"game, {what} ({flooded[3] / 1e6:.1f} MB/s taken)"
+        table.add(f"ticks/s in {seconds:g} s, {FLOOD_RATE / 1e6:g} MB/s of noise offered",
+                  f"{flooded[0] / seconds:.2f}",
+                  [("game, no input", f"{quiet[0] / seconds:.2f}", ratio(flooded[0], quiet[0]))], game_label=label)
+        table.add("peak RSS KiB under the flood", f"{flooded[2]}",
+                  [("game, no input", f"{quiet[2]}", ratio(flooded[2], quiet[2]))], game_label=label)
 
 
 def measure_peak_rss(programs, table, settings):
@@ -661,7 +768,10 @@ def settings_from(argv):
     parser.add_argument("--starts", type=int, help="starts timed to the first full frame, per program (15)")
     parser.add_argument("--pace-seconds", type=float, help="tick pace window with and without noise (15)")
     parser.add_argument("--flood-seconds", type=float, help="tick pace window under the flood (8)")
+    parser.add_argument("--before", help="another build of the game (main's, say), measured beside it")
     settings = parser.parse_args(argv)
+    # A whole game takes its 60 minutes whatever the durations: not in a quick run.
+    settings.game_sizes = () if settings.quick else GAME_SIZES
     defaults = dict(ticks=30, idle_seconds=40, presses=12, keys=30, starts=15, pace_seconds=15, flood_seconds=8)
     quick = dict(ticks=8, idle_seconds=5, presses=5, keys=10, starts=5, pace_seconds=5, flood_seconds=3)
     for name, value in (quick if settings.quick else defaults).items():
@@ -676,7 +786,9 @@ def main(argv):
     for path in [settings.game] + [os.path.join(settings.refs, r) for r in refs]:
         if not os.access(path, os.X_OK):
             sys.exit(f"bench: {path} is missing; `make bench` builds it")
-    programs = Programs(settings.game, settings.refs)
+    if settings.before and not os.access(settings.before, os.X_OK):
+        sys.exit(f"bench: {settings.before} is missing")
+    programs = Programs(settings.game, settings.refs, settings.before)
     table = Table()
     began = time.monotonic()
     steps = [("ticks, repair frames, CPU", measure_steady), ("latencies", measure_latency),

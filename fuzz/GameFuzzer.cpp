@@ -81,20 +81,27 @@ struct Run {
     void atSleep() {
         observe();
         if (memory.pendingEvents() > 0) return;
+        // A wait without a time limit (the editor's) lets no time pass for
+        // nothing: a pause ends there.
+        const bool untilKey = memory.sleepRequestMs() == testing::MemoryConsole::NoTimeLimit;
+        if (untilKey) pausesLeft = 0;
         if (pausesLeft > 0) {
             --pausesLeft;
             return;
         }
-        if (next < actions.size()) {
+        while (next < actions.size()) {
             const Action& action = actions[next++];
             pausesLeft = action.pauses;
-            if (!action.keys.empty()) memory.scheduleText(memory.nowMs(), action.keys);
-            return;
+            if (!action.keys.empty()) {
+                memory.scheduleText(memory.nowMs(), action.keys);
+                return;
+            }
+            if (!untilKey) return;
         }
-        // Nothing more to type: the run is over once the game waits for a line.
-        // The editor looks for a key every 25 ms; nothing is pending or queued.
+        // Nothing more to type: the run is over once the game waits for a
+        // key without a time limit, nothing pending or queued.
         const console::input::KeyQueue& queue = console::input::keyQueue();
-        if (memory.sleepRequestMs() == 25 && queue.readIndex == queue.writeIndex) throw StillAsking{};
+        if (untilKey && queue.readIndex == queue.writeIndex) throw StillAsking{};
     }
 };
 

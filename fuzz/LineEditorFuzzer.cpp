@@ -102,7 +102,10 @@ struct Run {
     void betweenKeys() {
         if (fits && memory.window().bottom - memory.window().top >= 1 && width() >= 2) checkScreen(model.pos);
         KeyCode code = next < keys.size() ? keys[next++] : 13;
+        // Queued from outside the console's input, as a close request queues
+        // its key: the wait is woken to take it.
         console::input::pushKey(code);
+        memory.wake();
         if (code == 13) return;
         model.apply(code);
         longest = std::max(longest, model.line.size());

@@ -120,9 +120,20 @@ public:
     virtual int64_t performanceCounter() = 0;
     // Milliseconds since an origin the platform fixes.
     virtual uint32_t tickCount() = 0;
-    // Sleeps `ms` milliseconds; with `wakeOnInput` it may end early once
-    // console input is pending.
+    // Sleeps `ms` milliseconds. With `wakeOnInput` it is a wait bounded by
+    // that time: it ends as soon as console input is pending (at once when
+    // some already is) or a wake is given (at once when one was given since
+    // the last wait ended). The caller looks at what came and waits again
+    // for the rest of its time if that was not what it waits for.
     virtual void sleep(uint32_t ms, bool wakeOnInput) = 0;
+    // The same wait without a time limit: it ends only when console input is
+    // pending or a wake is given. A platform that turns bytes into key events
+    // ends it when an unfinished sequence settles (a lone Esc), and keeps its
+    // screen up to date meanwhile (a resized terminal is drawn anew).
+    virtual void waitForInput() = 0;
+    // Ends the wait in progress, or else the next one, at once. Any thread may
+    // call it (a close request comes on one of its own).
+    virtual void wake() = 0;
 
     // The standard input stream, for input that is not a console:
     // one byte 0..255, or -1 at its end or on a read error.
@@ -133,7 +144,7 @@ public:
 };
 
 // The platform the process runs on; installed once at start-up (tests install
-// their own for each test).
+// their own for each test). Safe to ask from any thread.
 Platform& current();
 // Installs `platform` and returns the one it replaces (may be null).
 Platform* install(Platform* platform);

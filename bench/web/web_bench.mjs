@@ -86,16 +86,20 @@ const echoes = await page.evaluate(() => window.echoes);
 const toParsed = echoes.map((e) => e.parsed - e.key);
 const toDrawn = echoes.map((e) => e.drawn - e.key);
 
-// --- CPU at a prompt: Escape clears the line, then the page is left alone.
+// --- CPU at a prompt: Escape clears the line, then the page is left alone;
+// the sleeps the program begins and the timers the page sets meanwhile are
+// counted (a wait for a key sets none).
 await page.keyboard.press('Escape');
 await new Promise((done) => setTimeout(done, 500));
 await page.evaluate(() => {
   const { host } = window.quellivax;
-  window.idle = { looks: 0, frames: 0 };
+  window.idle = { looks: 0, frames: 0, timers: 0 };
   const sleep = host.sleep.bind(host);
   host.sleep = (...args) => { window.idle.looks++; return sleep(...args); };
   const write = host.write.bind(host);
   host.write = (bytes) => { window.idle.frames++; write(bytes); };
+  const setTimer = window.setTimeout.bind(window);
+  window.setTimeout = (...args) => { window.idle.timers++; return setTimer(...args); };
 });
 const cdp = await page.createCDPSession();
 await cdp.send('Performance.enable');
@@ -129,8 +133,9 @@ const rows = [
     `renderer process ${(perMinute(afterIdle.cpu - before.cpu)).toFixed(3)} s per idle minute`],
   [`CPU with the game over (${idleSeconds} s)`, `main thread ${(perMinute(afterStill.task - still.task)).toFixed(3)} s per idle minute, ` +
     `renderer process ${(perMinute(afterStill.cpu - still.cpu)).toFixed(3)} s per idle minute`],
-  ['  the looks at the prompt', `${idle.looks} looks, ${(task * 1000 / Math.max(idle.looks, 1)).toFixed(3)} ms of main thread each, ` +
-    `${idle.frames} frames written, script ${(perMinute(afterIdle.script - before.script)).toFixed(3)} s per idle minute`],
+  ['  at the prompt', `${idle.looks} sleeps begun, ${idle.timers} timers set, ${idle.frames} frames written, ` +
+    `script ${(perMinute(afterIdle.script - before.script)).toFixed(3)} s per idle minute, ` +
+    `main thread ${((afterIdle.task - before.task) / Math.max(afterStill.task - still.task, 1e-9)).toFixed(2)} x the game over`],
 ];
 const width = Math.max(...rows.map(([name]) => name.length));
 for (const [name, value] of rows) console.log(`${name.padEnd(width)}  ${value}`);

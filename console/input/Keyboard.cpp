@@ -101,17 +101,25 @@ private:
     uint32_t startTick_ = 0;
 };
 
-int queuedSoFar() {
-    KeyQueue& queue = keyQueue();
-    std::lock_guard<std::mutex> guard(queue.lock);
-    return queue.writeIndex;
+// Whole milliseconds that cover `us`: a wait never ends before its time.
+uint32_t coveringMs(int64_t us) { return uint32_t((us + 999) / 1000); }
+
+// Looks for a key until `untilUs` on `clock`, waking whenever input comes: a
+// key that arrives by then is found at once, input that queues none does not
+// end the wait. True when a key arrived.
+bool keyArrivesBy(platform::Platform& console, const Stopwatch& clock, int64_t untilUs) {
+    while (true) {
+        if (checkKeyArrived()) return true;
+        int64_t leftUs = untilUs - clock.elapsedUs();
+        if (leftUs <= 0) return false;
+        console.sleep(coveringMs(leftUs), true);
+    }
 }
 
-bool keyQueuedSince(int writeIndex) {
-    pumpConsoleInput();
-    KeyQueue& queue = keyQueue();
-    std::lock_guard<std::mutex> guard(queue.lock);
-    return queue.keyArrived || queue.writeIndex != writeIndex;
+// Sleeps until `untilUs` on `clock`, whatever comes meanwhile.
+void sleepUntil(platform::Platform& console, const Stopwatch& clock, int64_t untilUs) {
+    for (int64_t leftUs = untilUs - clock.elapsedUs(); leftUs > 0; leftUs = untilUs - clock.elapsedUs())
+        console.sleep(coveringMs(leftUs), false);
 }
 
 uint32_t otherCase(uint32_t base) {
@@ -221,6 +229,8 @@ bool onConsoleControl(uint32_t type) {
         case platform::CtrlLogoffEvent:
         case platform::CtrlShutdownEvent:
             pushKey(keys::AltF4);
+            // A program waiting for a key is woken to take it.
+            platform::current().wake();
             return true;
         default:
             return false;
@@ -247,40 +257,25 @@ void sleepSeconds(int32_t seconds) {
     sleepMilliseconds(int32_t(ms > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : ms));
 }
 
-void sleepUnlessKeyArrives(uint32_t ms) {
-    platform::Platform& console = platform::current();
-    const Stopwatch clock(console);
-    const int writeIndex = queuedSoFar();
-    console.sleep(ms, true);
-    // Slept in full: the caller's next look finds whatever came.
-    int64_t leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
-    if (leftUs <= 0 || keyQueuedSince(writeIndex)) return;
-    // Woken by input that gave no key: the rest is slept out, without waking
-    // again, so that a stream of such input costs one look a slice; a key
-    // typed meanwhile is found at the next look. The rest is rounded up to
-    // whole milliseconds: a slice is never shorter than its length.
-    leftUs = int64_t(ms) * 1000 - clock.elapsedUs();
-    if (leftUs > 0) console.sleep(uint32_t((leftUs + 999) / 1000), false);
-}
-
 void sleepMilliseconds(int32_t ms) {
     platform::Platform& console = platform::current();
     if (ms == -1) {
-        while (!checkKeyArrived()) sleepUnlessKeyArrives(SliceMs);
+        while (!checkKeyArrived()) console.waitForInput();
         return;
     }
     if (ms > 99) {
-        // The tested slices may end early when a key arrives; the last one is
-        // slept in full.
-        do {
-            if (checkKeyArrived()) return;
-            sleepUnlessKeyArrives(SliceMs);
-            ms -= SliceMs;
-        } while (ms > SliceMs);
-        console.sleep(uint32_t(ms), false);
+        // The sliced wait tests at 0, 50, 100, ... while more than a slice is
+        // left after the test's slice; the last test is followed by its slice
+        // and the rest, slept without a test.
+        const int32_t lastTestMs = (ms - SliceMs - 1) / SliceMs * SliceMs;
+        const Stopwatch clock(console);
+        if (keyArrivesBy(console, clock, int64_t(lastTestMs) * 1000)) return;
+        sleepUntil(console, clock, int64_t(ms) * 1000);
         return;
     }
     if (ms >= 0) console.sleep(uint32_t(ms), false);
 }
+
+void waitForConsoleInput() { platform::current().waitForInput(); }
 
 }  // namespace quellivax::console::input

@@ -1,6 +1,6 @@
 // The keyboard: console key events turned into key codes, the process-wide
-// key queue, polling for a key, the sliced wait that ends when a key arrives,
-// and the answer to the console's close requests.
+// key queue, polling for a key, the wait that ends when a key arrives, and the
+// answer to the console's close requests.
 #pragma once
 
 #include <array>
@@ -41,11 +41,13 @@ bool inputIsConsole();
 bool onConsoleControl(uint32_t type);
 void removeControlHandler();
 void sleepSeconds(int32_t seconds);
+// The sliced wait's rules, kept exactly without waking on a clock: a key that
+// arrives by the last test ends the wait at once, one after it does not
+// shorten it, and input that queues no key never does.
 void sleepMilliseconds(int32_t ms);
-// Sleeps `ms` milliseconds on the platform's clock and ends early only when a
-// key arrives: input that queues no key (a release, a lone modifier, a focus
-// event, bytes that decode to nothing) does not shorten it, and a key that
-// follows such input is found at the next look.
-void sleepUnlessKeyArrives(uint32_t ms);
+// Waits without a time limit until console input is pending or a close
+// request wakes the program; the caller looks again (the line editor's wait
+// for its next key).
+void waitForConsoleInput();
 
 }  // namespace quellivax::console::input

@@ -14,7 +14,6 @@ using output::locateCursor;
 using output::writeRaw;
 
 constexpr int VisibleBit = 1 << 16;
-constexpr int KeyLookMs = 25;
 
 class LineSource : public FieldSource {
 public:
@@ -236,7 +235,7 @@ std::string editLine() {
     showCursor();
     for (;;) {
         takeCursorPosition(edit.editor);
-        while (!keyAvailable()) sleepUnlessKeyArrives(KeyLookMs);
+        while (!keyAvailable()) waitForConsoleInput();
         const KeyCode code = takeKey();
         actOn(edit, code);
         showCursor();

@@ -8,19 +8,24 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,8 +50,19 @@ using vt::TerminalView;
 constexpr int MaxColumns = 1024;
 constexpr int MaxRows = 1024;
 // A look at the keyboard reads at most this much; the kernel holds the rest,
-// so that a flood of input is taken at the program's pace.
-constexpr size_t InputChunk = 256;
+// so that a flood of input is taken at the program's pace. (Waits read a
+// flood chunk after chunk: under 10 MB/s of it the game spends about a fifth
+// of a CPU, mostly decoding.)
+constexpr size_t InputChunk = 1024;
+// Waits read the input as it comes, so that each byte is decoded by the time
+// it was there to read, up to this many events ahead of the program; beyond
+// them the kernel holds the bytes, and a flood of keys costs no memory.
+constexpr size_t MaxEventsAhead = 2048;
+// A wait without a deadline.
+constexpr int64_t NoDeadline = INT64_MAX;
+// A wait whose poll keeps failing (not merely interrupted) sleeps this long
+// at most before it tries again, rather than trying again at once.
+constexpr int64_t FailedPollNapMs = 1000;
 // A write gives up when the terminal takes no byte for this long; the next
 // frame then draws the whole screen.
 constexpr int64_t WriteStallMs = 1000;
@@ -58,6 +74,42 @@ int64_t monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The signals the process answers. A wait never has them blocked, whatever
+// mask the thread was left with: a sanitizer's runtime has been seen to leave
+// every signal blocked after a storm of them, and a closing signal must still
+// end the game.
+sigset_t waitMask() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signalNumber : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH})
+        sigdelset(&mask, signalNumber);
+    return mask;
+}
+
+timespec durationOf(int64_t ms) { return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000}; }
+
+int pollAnswering(pollfd* fds, nfds_t count, int timeoutMs) {
+#if defined(__linux__)
+    const sigset_t mask = waitMask();
+    const timespec limit = durationOf(timeoutMs);
+    return ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, &mask);
+#else
+    // Without ppoll: unblocked first, so that what is pending is answered now.
+    const sigset_t mask = waitMask();
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    return ::poll(fds, count, timeoutMs);
+#endif
+}
+
+// Writes one byte that ends a poll on the pipe's other end.
+void nudge(int fd) {
+    char byte = 'w';
+    if (fd >= 0) {
+        // A full pipe already holds a byte that ends the poll.
+        [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
+    }
 }
 
 bool sameTerminal(int a, int b) {
@@ -84,9 +136,11 @@ int openOwnOutput(int fd) {
 class TerminalPlatform final : public Platform {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
-        : options_(options), writeBytes_(options.writeBytes ? options.writeBytes : ::write), origin_(monotonicNs()) {
+        : options_(options), writeBytes_(options.writeBytes ? options.writeBytes : ::write),
+          poll_(options.poll ? options.poll : pollAnswering), origin_(monotonicNs()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
+        openWakePipe();
         inputTty_ = isatty(options_.inputFd) == 1;
         outputTty_ = isatty(options_.outputFd) == 1;
         const char* term = options_.term;
@@ -98,6 +152,7 @@ public:
         if (options_.processWide) {
             holdProcess();
             noteOutput(driven_ ? terminalFd_ : -1);
+            noteWakePipe(wakePipe_[1]);
         }
         if (inputTty_) enterRawMode();
         if (driven_) {
@@ -115,6 +170,7 @@ public:
     ~TerminalPlatform() override {
         restoreTerminal();
         if (ownOutput_ >= 0) close(ownOutput_);
+        closeWakePipe();
     }
 
     bool screenBufferInfo(ScreenBufferInfo& info) override {
@@ -214,27 +270,14 @@ public:
     uint32_t tickCount() override { return uint32_t((monotonicNs() - origin_) / 1000000); }
 
     void sleep(uint32_t ms, bool wakeOnInput) override {
-        flush();
-        int64_t deadline = monotonicNs() + int64_t(ms) * 1000000;
-        bool watchInput = wakeOnInput && inputTty_ && !inputClosed_;
-        if (watchInput && !input_.empty()) return;
-        while (true) {
-            int64_t left = deadline - monotonicNs();
-            if (left <= 0) return;
-            if (watchInput) {
-                pollfd fd{options_.inputFd, POLLIN, 0};
-                int ready = ::poll(&fd, 1, int((left + 999999) / 1000000));
-                if (ready > 0) return;
-                // This wait has looked at the keyboard up to its end: the
-                // look that follows it need not look again.
-                if (ready == 0) inputSeenEmpty_ = true;
-            } else {
-                timespec rest{time_t(left / 1000000000), long(left % 1000000000)};
-                nanosleep(&rest, nullptr);
-            }
-            // Interrupted: a resize or a resume shows at once.
-            flush();
-        }
+        waitUntil(monotonicNs() + int64_t(ms) * 1000000, wakeOnInput);
+    }
+
+    void waitForInput() override { waitUntil(NoDeadline, true); }
+
+    void wake() override {
+        wakeGiven_ = true;
+        nudge(wakePipe_[1]);
     }
 
     int readStdinByte() override {
@@ -326,7 +369,7 @@ private:
         screen_.renderFrame(view_, frame_);
         if (bell_) frame_ += '\a';
         bell_ = false;
-        // Nothing to send is the common case: the editor looks every 25 ms.
+        // Nothing to send is the common case: a wait that input woke.
         if (frame_.empty()) return;
         if (!writeToTerminal(frame_)) {
             // The terminal shows part of the frame: the next one draws it all.
@@ -366,38 +409,192 @@ private:
                 // that stopped reading could show.
                 pthread_sigmask(SIG_SETMASK, &previous, nullptr);
                 pollfd ready{terminalFd_, POLLOUT, 0};
-                ::poll(&ready, 1, WriteWaitSliceMs);
+                int polled = ::poll(&ready, 1, WriteWaitSliceMs);
                 pthread_sigmask(SIG_BLOCK, &handlers, nullptr);
+                // A terminal that is gone takes nothing more.
+                if (polled > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
             }
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return done == bytes.size();
     }
 
-    // Reads what the terminal has sent, at most one chunk, never waiting.
-    void readPending() {
-        if (!inputTty_ || inputClosed_) return;
-        pollfd fd{options_.inputFd, POLLIN, 0};
-        int ready = 0;
-        if (!std::exchange(inputSeenEmpty_, false)) {
-            do ready = ::poll(&fd, 1, 0);
-            while (ready < 0 && errno == EINTR);
-        }
-        if (ready > 0) {
-            uint8_t bytes[InputChunk];
-            ssize_t n;
-            do n = ::read(options_.inputFd, bytes, sizeof bytes);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) {
-                // The terminal has hung up: no key can come any more, so it is
-                // the close request that a hang-up signal would bring.
-                inputClosed_ = true;
-                if (options_.processWide) requestClose();
-            } else {
-                input_.feed(bytes, size_t(n), nowMs());
+    // What a poll or a select found ready.
+    struct Ready {
+        bool input = false;  // readable, hung up or in error: the read tells which
+        bool wake = false;
+    };
+
+    bool inputWatched() const { return inputTty_ && !inputClosed_; }
+
+    // Waits until `deadlineNs` while keeping the screen up to date: the input
+    // is read as it comes, and what waits for more bytes settles on time (a
+    // lone Esc). With `untilInput` it ends as soon as an input event is
+    // pending or a wake has been given.
+    void waitUntil(int64_t deadlineNs, bool untilInput) {
+        while (true) {
+            // Interrupted, woken or fed: a resize or a resume shows at once.
+            flush();
+            if (untilInput && (!input_.empty() || wakeGiven_.exchange(false))) return;
+            const int64_t leftNs = deadlineNs - monotonicNs();
+            if (leftNs <= 0) return;
+            int timeoutMs =
+                deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
+            const bool heldBack = inputWatched() && input_.size() >= MaxEventsAhead;
+            const bool watchInput = inputWatched() && !heldBack;
+            if (std::optional<int64_t> due = input_.settlesAtMs(); due && watchInput) {
+                int dueMs = int(std::clamp<int64_t>(*due - nowMs(), 0, INT_MAX));
+                timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
+            }
+            Ready ready = waitReady(true, watchInput, timeoutMs);
+            if (ready.wake) drainWakePipe();
+            if (ready.input) {
+                readChunk();
+            } else if (!heldBack) {
+                // Nothing to read now, so nothing came since the last read.
+                input_.settle(nowMs());
             }
         }
-        input_.settle(nowMs());
+    }
+
+    // Polls the wake pipe and the input (either may be left out) for up to
+    // `timeoutMs` (-1: no limit).
+    Ready waitReady(bool wakePipe, bool input, int timeoutMs) {
+        if (input && inputBySelect_) return selectReady(wakePipe, timeoutMs);
+        pollfd fds[2];
+        nfds_t count = 0;
+        int wakeAt = -1, inputAt = -1;
+        if (wakePipe && wakePipe_[0] >= 0 && !wakePipeBroken_) {
+            fds[count] = {wakePipe_[0], POLLIN, 0};
+            wakeAt = int(count++);
+        }
+        if (input) {
+            fds[count] = {options_.inputFd, POLLIN, 0};
+            inputAt = int(count++);
+        }
+        Ready ready;
+        if (poll_(fds, count, timeoutMs) < 0) {
+            if (errno != EINTR) napAfterFailure(timeoutMs);
+            return ready;
+        }
+        if (wakeAt >= 0 && fds[wakeAt].revents != 0) {
+            if ((fds[wakeAt].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                // Never seen; polled again it would be ready again at once.
+                wakePipeBroken_ = true;
+            } else {
+                ready.wake = true;
+            }
+        }
+        if (inputAt >= 0 && fds[inputAt].revents != 0) {
+            if ((fds[inputAt].revents & POLLNVAL) != 0) {
+                inputNotPollable();
+            } else {
+                ready.input = true;
+            }
+        }
+        return ready;
+    }
+
+    // The same by select, for a terminal that poll cannot watch.
+    Ready selectReady(bool wakePipe, int timeoutMs) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(options_.inputFd, &readable);
+        int highest = options_.inputFd;
+        const int wakeFd =
+            wakePipe && wakePipe_[0] >= 0 && !wakePipeBroken_ && wakePipe_[0] < FD_SETSIZE ? wakePipe_[0] : -1;
+        if (wakeFd >= 0) {
+            FD_SET(wakeFd, &readable);
+            highest = std::max(highest, wakeFd);
+        }
+        const sigset_t mask = waitMask();
+        const timespec limit = durationOf(timeoutMs);
+        Ready ready;
+        if (pselect(highest + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit, &mask) < 0) {
+            if (errno == EBADF) {
+                inputGone();
+            } else if (errno != EINTR) {
+                napAfterFailure(timeoutMs);
+            }
+            return ready;
+        }
+        ready.input = FD_ISSET(options_.inputFd, &readable) != 0;
+        ready.wake = wakeFd >= 0 && FD_ISSET(wakeFd, &readable) != 0;
+        return ready;
+    }
+
+    // Poll reported the input invalid: a descriptor that is still open is one
+    // poll cannot watch (macOS polls no terminal device), which select can.
+    void inputNotPollable() {
+        if (fcntl(options_.inputFd, F_GETFL) == -1 || options_.inputFd >= FD_SETSIZE) {
+            inputGone();
+        } else {
+            inputBySelect_ = true;
+        }
+    }
+
+    // The terminal's input is gone: no key can come any more, so it is the
+    // close request that a hang-up signal would bring.
+    void inputGone() {
+        inputClosed_ = true;
+        if (options_.processWide) requestClose();
+    }
+
+    void napAfterFailure(int timeoutMs) {
+        const timespec nap =
+            durationOf(timeoutMs < 0 ? FailedPollNapMs : std::min<int64_t>(timeoutMs, FailedPollNapMs));
+        nanosleep(&nap, nullptr);
+    }
+
+    // Reads one chunk of what the terminal has sent; the poll said it is there.
+    void readChunk() {
+        uint8_t bytes[InputChunk];
+        ssize_t n;
+        do n = ::read(options_.inputFd, bytes, sizeof bytes);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {
+            inputGone();
+            return;
+        }
+        input_.feedFound(bytes, size_t(n), nowMs());
+    }
+
+    // Reads what the terminal has sent, at most one chunk, never waiting.
+    void readPending() {
+        if (inputWatched() && waitReady(false, true, 0).input) {
+            readChunk();
+        } else {
+            input_.settle(nowMs());
+        }
+    }
+
+    void openWakePipe() {
+        if (pipe(wakePipe_) != 0) {
+            wakePipe_[0] = wakePipe_[1] = -1;
+            return;
+        }
+        for (int& end : wakePipe_) {
+            end = aboveStandardStreams(end);
+            if (end >= 0) {
+                fcntl(end, F_SETFL, O_NONBLOCK);
+                fcntl(end, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        if (wakePipe_[0] < 0 || wakePipe_[1] < 0) closeWakePipe();
+    }
+
+    void closeWakePipe() {
+        if (options_.processWide) noteWakePipe(-1);
+        for (int& end : wakePipe_) {
+            if (end >= 0) close(end);
+            end = -1;
+        }
+    }
+
+    void drainWakePipe() {
+        char bytes[64];
+        while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {}
     }
 
     bool nextEvent() {
@@ -412,6 +609,7 @@ private:
 
     TerminalOptions options_;
     ssize_t (*writeBytes_)(int, const void*, size_t);
+    int (*poll_)(pollfd*, nfds_t, int);
     int64_t origin_;
     bool inputTty_ = false;
     bool outputTty_ = false;
@@ -419,8 +617,11 @@ private:
     int ownOutput_ = -1;
     int terminalFd_ = -1;  // where frames go: our own descriptor, or the process's
     bool inputClosed_ = false;
-    // A wait's poll ran to its end with nothing to read, just now.
-    bool inputSeenEmpty_ = false;
+    bool inputBySelect_ = false;  // poll cannot watch the input; select does
+    // Ends a wait at once; written by a wake, a resize or a resume.
+    int wakePipe_[2]{-1, -1};
+    bool wakePipeBroken_ = false;  // poll reported it in error: not polled again
+    std::atomic<bool> wakeGiven_{false};
     bool haveMode_ = false;
     termios original_{};
     GridScreen screen_;

@@ -2,6 +2,7 @@
 // from its input bytes, and plain byte streams when either side is redirected.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -16,8 +17,10 @@ struct TerminalOptions {
     int outputFd = 1;
     const char* term = nullptr;  // the terminal type; null, empty or "dumb": no cursor addressing
     bool processWide = true;     // owns the process: signal handlers, exit restores the tty
-    // How bytes are written to the terminal; tests put faults in here.
+    // How bytes are written to the terminal and how the input and the wake
+    // are polled; tests put faults in here.
     ssize_t (*writeBytes)(int fd, const void* bytes, size_t count) = nullptr;
+    int (*poll)(pollfd* fds, nfds_t count, int timeoutMs) = nullptr;
 };
 
 // Builds the platform for the given descriptors; it lives until the process ends

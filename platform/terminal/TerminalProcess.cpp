@@ -11,7 +11,8 @@
 //     own (the control handler takes a lock, which a handler must not); then
 //     the terminal back and the signal's default action, as a console process
 //     ends after its close request.
-//   SIGWINCH: noted; the next look at the screen reads the new size.
+//   SIGWINCH: noted; the next look at the screen reads the new size, and a
+//     program blocked in a wait is woken to draw it (so is one resumed).
 #include "TerminalProcess.h"
 
 #include <fcntl.h>
@@ -60,6 +61,7 @@ struct Hold {
     // cannot make the terminal raw again before the stop.
     volatile sig_atomic_t suspending = 0;
     int closePipe[2]{-1, -1};
+    std::atomic<int> wakeFd{-1};
     std::atomic<bool> closeThread{false};
     std::atomic<ControlHandler> handler{nullptr};
 };
@@ -88,7 +90,8 @@ void writeWithinWait(int fd, const char* bytes, size_t count) {
             int64_t left = deadline - monotonicMs();
             if (left <= 0) return;
             pollfd ready{fd, POLLOUT, 0};
-            poll(&ready, 1, int(left));
+            // A terminal that is gone takes nothing more.
+            if (poll(&ready, 1, int(left)) > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
             continue;
         }
         return;
@@ -113,12 +116,28 @@ void restoreDefaultAction(int signalNumber) {
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// Wakes a program blocked in a wait. Async-signal-safe.
+void wakeProgram() {
+    int fd = hold.wakeFd.load();
+    char byte = 'r';
+    if (fd >= 0) {
+        // A full pipe already holds a byte that wakes it.
+        [[maybe_unused]] ssize_t n = ::write(fd, &byte, 1);
+    }
+}
+
 void takeTerminalAgain() {
     if (hold.haveMode) tcsetattr(hold.inputFd, TCSANOW, &hold.raw);
     hold.continued = true;
+    wakeProgram();
 }
 
-void onResize(int) { hold.resized = true; }
+void onResize(int) {
+    int saved = errno;
+    hold.resized = true;
+    wakeProgram();
+    errno = saved;
+}
 
 void onContinue(int) {
     int saved = errno;
@@ -261,6 +280,8 @@ void noteGoodbye(std::string_view bytes) {
     hold.goodbyeLength[next] = int(length);
     hold.goodbyeIndex = next;
 }
+
+void noteWakePipe(int writeFd) { hold.wakeFd = writeFd; }
 
 void noteControlHandler(ControlHandler handler) { hold.handler = handler; }
 

@@ -29,6 +29,9 @@ void noteModes(int inputFd, const termios& original, const termios& raw);
 void noteOutput(int outputFd);
 // The bytes that leave the screen for the shell, as of the last frame.
 void noteGoodbye(std::string_view bytes);
+// Where the handlers of resizes and resumes write a byte, so that a program
+// blocked in a wait draws the screen anew at once (-1: nowhere).
+void noteWakePipe(int writeFd);
 // The control handler the close request calls, on the close-request thread.
 void noteControlHandler(ControlHandler handler);
 ControlHandler controlHandler();

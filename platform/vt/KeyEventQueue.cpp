@@ -8,6 +8,16 @@ void KeyEventQueue::feed(const uint8_t* bytes, size_t count, int64_t nowMs) {
     queueDecoded();
 }
 
+void KeyEventQueue::feedFound(const uint8_t* bytes, size_t count, int64_t nowMs) {
+    if (keyDecoderWaiting(decoder_)) decoder_.startedAtMs = nowMs;
+    feed(bytes, count, nowMs);
+}
+
+std::optional<int64_t> KeyEventQueue::settlesAtMs() const {
+    if (!keyDecoderWaiting(decoder_)) return std::nullopt;
+    return decoder_.startedAtMs + EscapeTimeoutMs;
+}
+
 void KeyEventQueue::settle(int64_t nowMs) {
     settleKeyDecoder(decoder_, nowMs, decoded_);
     queueDecoded();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -16,9 +17,17 @@ class KeyEventQueue {
 public:
     // Decodes bytes read at `nowMs`; every key they complete is queued.
     void feed(const uint8_t* bytes, size_t count, int64_t nowMs);
+    // The same for bytes the program found waiting to be read at `nowMs`:
+    // they go on with an unfinished sequence however long ago it began, since
+    // they were there before the program looked. A lone ESC is one that the
+    // program, looking, saw nothing follow within the timeout.
+    void feedFound(const uint8_t* bytes, size_t count, int64_t nowMs);
     // Queues what waited too long by `nowMs` (a lone ESC is then the Esc key).
     void settle(int64_t nowMs);
+    // When settle is next due to decide on bytes that wait for more, if any do.
+    std::optional<int64_t> settlesAtMs() const;
     bool empty() const { return events_.empty(); }
+    size_t size() const { return events_.size(); }
     // The oldest event; false when none is queued. `take` also removes it.
     bool peek(InputEvent& event) const;
     bool take(InputEvent& event);

@@ -7,8 +7,11 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Native.h"
 #include "platform/vt/Cp437.h"
@@ -43,10 +46,16 @@ EM_JS(int, quellivax_input_pending, (), {
     return Module['host'].inputPending() ? 1 : 0;
 });
 
-// Resolves once `ms` have passed by the page's clock, or, with `wakeOnInput`,
-// when input arrives.
+// Resolves once `ms` have passed by the page's clock (never, for a negative
+// `ms`: no timer is set), or, with `wakeOnInput`, when input arrives or the
+// program is woken.
 EM_ASYNC_JS(void, quellivax_sleep, (double ms, int wakeOnInput), {
     await Module['host'].sleep(ms, wakeOnInput !== 0);
+});
+
+// Ends the sleep that waits for input, if one does.
+EM_JS(void, quellivax_wake, (), {
+    Module['host'].wakeUp();
 });
 
 // The tone starts, if the page may play one; the call lasts `ms` by the clock.
@@ -150,11 +159,14 @@ public:
     int64_t performanceCounter() override { return int64_t(emscripten_get_now() * 1000.0); }
     uint32_t tickCount() override { return uint32_t(nowMs()); }
 
-    void sleep(uint32_t ms, bool wakeOnInput) override {
-        flush();
-        if (wakeOnInput && (!input_.empty() || quellivax_input_pending() != 0)) return;
-        if (ms == 0) return;
-        quellivax_sleep(double(ms), wakeOnInput ? 1 : 0);
+    void sleep(uint32_t ms, bool wakeOnInput) override { wait(double(ms), wakeOnInput); }
+
+    void waitForInput() override { wait(-1, true); }
+
+    // The page has one thread: the close request comes while the program sleeps.
+    void wake() override {
+        woken_ = true;
+        quellivax_wake();
     }
 
     // Standard input is always the page's terminal.
@@ -166,7 +178,7 @@ public:
     [[noreturn]] void exitProcess(int code) override {
         flush();
         quellivax_ended(code);
-        for (;;) quellivax_sleep(1000.0, 0);
+        for (;;) quellivax_sleep(-1, 0);
     }
 
 private:
@@ -174,7 +186,7 @@ private:
     void flush() {
         frame_.clear();
         screen_.renderFrame(view_, frame_);
-        // Nothing to send is the common case: the editor looks every 25 ms.
+        // Nothing to send is the common case: a wait that input woke.
         if (!frame_.empty()) quellivax_write(frame_.data(), int(frame_.size()));
     }
 
@@ -195,6 +207,23 @@ private:
         input_.settle(nowMs());
     }
 
+    // Sleeps `ms` by the page's clock (a negative `ms`: no limit); with
+    // `wakeOnInput`, until input arrives or a wake is given, and no longer
+    // than what waits for more bytes takes to settle.
+    void wait(double ms, bool wakeOnInput) {
+        flush();
+        if (wakeOnInput) {
+            if (std::exchange(woken_, false) || !input_.empty() || quellivax_input_pending() != 0) return;
+            if (std::optional<int64_t> due = input_.settlesAtMs()) {
+                double dueMs = std::max(double(*due - nowMs()), 0.0);
+                ms = ms < 0 ? dueMs : std::min(ms, dueMs);
+            }
+        }
+        if (ms == 0) return;
+        quellivax_sleep(ms, wakeOnInput ? 1 : 0);
+        if (wakeOnInput) woken_ = false;
+    }
+
     bool nextEvent() {
         if (input_.empty()) readPending();
         if (!input_.empty()) return true;
@@ -207,6 +236,7 @@ private:
     TerminalView view_;
     std::string frame_;
     vt::KeyEventQueue input_;
+    bool woken_ = false;
 };
 
 }  // namespace

@@ -59,7 +59,8 @@ export class Host {
   inputPending() { return this.input.length > 0; }
 
   // Ends at the deadline by performance.now(), which a timer may reach a
-  // little early by; with `wakeOnInput`, also when input arrives.
+  // little early by; a negative `ms` sets no deadline and no timer. With
+  // `wakeOnInput` it also ends when input arrives or the program is woken.
   sleep(ms, wakeOnInput) {
     if (this.finished) return new Promise(() => {});
     const deadline = performance.now() + ms;
@@ -76,9 +77,16 @@ export class Host {
         if (left > 0) this.timer = setTimeout(check, left);
         else done();
       };
-      this.timer = setTimeout(check, ms);
+      if (ms >= 0) this.timer = setTimeout(check, ms);
       if (wakeOnInput) this.wake = done;
     });
+  }
+
+  // The close request wakes the program from the page's own event, which
+  // goes on to end the game: the sleep ends after it, and so stays asleep.
+  wakeUp() {
+    const wake = this.wake;
+    if (wake !== null) queueMicrotask(() => this.wake === wake && wake());
   }
 
   // The wait is the clock's: a context that is suspended, refused or slow

@@ -54,6 +54,12 @@ public:
     Win32Platform() {
         // Redirected input is read byte for byte: no CR LF folding, no Ctrl+Z end.
         _setmode(_fileno(stdin), _O_BINARY);
+        // Auto-reset: the wait that it ends takes it.
+        wakeEvent_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    }
+
+    ~Win32Platform() override {
+        if (wakeEvent_ != nullptr) CloseHandle(wakeEvent_);
     }
 
     // --- output
@@ -147,21 +153,17 @@ public:
         if (GetConsoleMode(input(), &mode)) SetConsoleMode(input(), mode | ENABLE_PROCESSED_INPUT);
     }
 
+    // The console's events are taken in batches: a console call costs the
+    // same for one record as for many, and Wine spends milliseconds on each.
     bool peekInput(InputEvent& event) override {
-        INPUT_RECORD record;
-        DWORD count = 0;
-        if (!PeekConsoleInputA(input(), &record, 1, &count) || count == 0) return false;
-        event = fromRecord(record);
+        if (!fillBatch()) return false;
+        event = fromRecord(batch_[batchNext_]);
         return true;
     }
 
     bool readInput(InputEvent& event) override {
-        // ReadConsoleInputA blocks on an empty buffer; the seam never does.
-        INPUT_RECORD record;
-        DWORD count = 0;
-        if (!PeekConsoleInputA(input(), &record, 1, &count) || count == 0) return false;
-        if (!ReadConsoleInputA(input(), &record, 1, &count) || count == 0) return false;
-        event = fromRecord(record);
+        if (!peekInput(event)) return false;
+        ++batchNext_;
         return true;
     }
 
@@ -197,10 +199,17 @@ public:
     uint32_t tickCount() override { return uint32_t(GetTickCount()); }
 
     void sleep(uint32_t ms, bool wakeOnInput) override {
-        // A console input handle is signalled while events are pending; a
-        // redirected one would be signalled for good, so it is slept on plainly.
-        if (wakeOnInput && inputIsConsole() && WaitForSingleObject(input(), ms) != WAIT_FAILED) return;
-        Sleep(ms);
+        if (wakeOnInput) {
+            waitOn(ms);
+        } else {
+            Sleep(ms);
+        }
+    }
+
+    void waitForInput() override { waitOn(INFINITE); }
+
+    void wake() override {
+        if (wakeEvent_ != nullptr) SetEvent(wakeEvent_);
     }
 
     int readStdinByte() override {
@@ -228,10 +237,45 @@ private:
         return input_;
     }
 
+    // Ends when the console's input has events, the wake is given or `ms`
+    // (INFINITE: no limit) have passed; at once when a batch holds events.
+    void waitOn(DWORD ms) {
+        if (batchNext_ < batchCount_) return;
+        // A console input handle is signalled while events are pending; a
+        // redirected one would be signalled for good, so only the wake counts.
+        HANDLE handles[2];
+        DWORD count = 0;
+        if (wakeEvent_ != nullptr) handles[count++] = wakeEvent_;
+        if (inputIsConsole()) handles[count++] = input();
+        if (count > 0 && WaitForMultipleObjects(count, handles, FALSE, ms) != WAIT_FAILED) return;
+        // Nothing to wait on: the caller looks again after a while.
+        Sleep(ms == INFINITE ? FallbackLookMs : ms);
+    }
+
+    // True when a batch holds an event, after taking what is pending if it
+    // was used up. Only what is pending is read: ReadConsoleInputA blocks on
+    // an empty buffer, and the seam never does.
+    bool fillBatch() {
+        if (batchNext_ < batchCount_) return true;
+        batchNext_ = batchCount_ = 0;
+        DWORD count = 0;
+        if (PeekConsoleInputA(input(), batch_.data(), DWORD(batch_.size()), &count) && count > 0 &&
+            ReadConsoleInputA(input(), batch_.data(), count, &count))
+            batchCount_ = count;
+        return batchCount_ > 0;
+    }
+
+    static constexpr size_t BatchRecords = 1024;
+    static constexpr DWORD FallbackLookMs = 50;
+
     bool handlesTaken_ = false;
     HANDLE output_ = INVALID_HANDLE_VALUE;
     HANDLE input_ = INVALID_HANDLE_VALUE;
     std::vector<CHAR_INFO> row_;
+    HANDLE wakeEvent_ = nullptr;
+    std::vector<INPUT_RECORD> batch_ = std::vector<INPUT_RECORD>(BatchRecords);
+    size_t batchNext_ = 0;
+    size_t batchCount_ = 0;
 };
 
 }  // namespace

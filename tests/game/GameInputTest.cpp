@@ -36,7 +36,7 @@ TEST_P(RedirectedInput, EndsTheGameWhenTheInputEnds) {
     // The final screen stays; no prompt is shown for redirected input.
     EXPECT_EQ(console.screen(), c.finalScreen);
     EXPECT_EQ(console.stdinBytes.size() - console.stdinRead, c.unread);
-    // Only the production ticks wait: 20 slices of 50 ms each.
+    // Only the production ticks wait, fewer than 20 times each.
     EXPECT_LE(console.sleeps().size(), c.breakdownInTick10 ? 9u * 20u : 0u);
 }
 

@@ -49,6 +49,9 @@ int GameScenario::play(int64_t startMs) {
     } catch (const OutOfAnswers& stuck) {
         ADD_FAILURE() << "the game waits for an answer the script does not have:\n" << stuck.screen;
         return -1;
+    } catch (const testing::WaitsForever&) {
+        ADD_FAILURE() << "the game waits for a key the script never types:\n" << console.screen();
+        return -1;
     }
 }
 

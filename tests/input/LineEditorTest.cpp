@@ -187,18 +187,17 @@ TEST_F(LineEditorTest, CursorVisibility) {
     EXPECT_TRUE(console.visible());
 }
 
-// While it waits the editor looks for a key every 25 ms and sleeps between.
-TEST_F(LineEditorTest, WaitsInSleepsOf25Milliseconds) {
+// The editor waits for its next key without a time limit: it wakes when
+// keys arrive, not on a clock.
+TEST_F(LineEditorTest, WaitsUntilKeysArrive) {
     console.onSleep = nullptr;
     console.scheduleText(1000, "ab");
     console.scheduleKey(1010, Enter);
     EXPECT_EQ(inputLine(), "ab");
     EXPECT_EQ(console.nowMs(), 1010);
-    ASSERT_EQ(console.sleeps().size(), 41u);
-    for (const MemoryConsole::Sleep& sleep : console.sleeps()) {
-        EXPECT_EQ(sleep.requestedMs, 25u);
-        EXPECT_TRUE(sleep.wakeOnInput);
-    }
+    // Once for the two keys that came together, once for Enter.
+    ASSERT_EQ(console.sleeps().size(), 2u);
+    for (const MemoryConsole::Sleep& sleep : console.sleeps()) EXPECT_EQ(sleep.requestedMs, MemoryConsole::NoTimeLimit);
 }
 
 // Enter with the cursor inside a line that wraps: the cursor first goes

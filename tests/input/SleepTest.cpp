@@ -1,5 +1,5 @@
-// The sliced wait in virtual time: its slices, which of them look for a key,
-// and which keys end it.
+// The wait in virtual time: when it ends for keys arriving at each moment,
+// around its last test above all, and what the poll after it returns.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,102 +15,85 @@ namespace {
 using platform::KeyEvent;
 using testing::MemoryConsole;
 
-struct Slice {
-    uint32_t ms;
-    bool wakeOnInput;
-    bool operator==(const Slice&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Slice& slice) {
-    return out << slice.ms << (slice.wakeOnInput ? " tested" : " untested");
-}
-
-// `tested` slices of 50 ms that may end on input, then one untested slice.
-std::vector<Slice> slices(int tested, uint32_t last) {
-    std::vector<Slice> expected(size_t(tested), Slice{50, true});
-    expected.push_back({last, false});
-    return expected;
-}
-
-std::vector<Slice> slicesSlept(const MemoryConsole& console) {
-    std::vector<Slice> log;
-    for (const MemoryConsole::Sleep& sleep : console.sleeps()) log.push_back({sleep.requestedMs, sleep.wakeOnInput});
-    return log;
-}
+const std::string AltF4Text = {'\0', 'k'};
 
 class SleepTest : public ::testing::Test {
 protected:
-    std::vector<Slice> sleptSlices() const { return slicesSlept(console); }
-    int64_t totalSlept() const {
-        int64_t total = 0;
-        for (const MemoryConsole::Sleep& sleep : console.sleeps()) total += sleep.sleptMs;
-        return total;
-    }
-
     MemoryConsole console;
     testing::TestEnvironment environment{console};
 };
 
-TEST_F(SleepTest, SlicesOfAWaitWithNoKey) {
-    struct Case {
+TEST_F(SleepTest, WithNoKeyTheWaitLastsItsTime) {
+    const struct {
         int32_t ms;
-        std::vector<Slice> expected;
-    };
-    const std::vector<Case> cases = {
-        {1000, slices(19, 50)},
-        {100, slices(1, 50)},
-        {101, slices(2, 1)},
-        {150, slices(2, 50)},
-        {151, slices(3, 1)},
-        {99, slices(0, 99)},
-        {1, slices(0, 1)},
-        {0, slices(0, 0)},
-        {-2, {}},
-        {-1000, {}},
-    };
-    for (const Case& c : cases) {
+        int64_t endsAt;
+    } cases[] = {{1000, 1000}, {100, 100}, {101, 101}, {150, 150}, {151, 151},
+                 {99, 99},     {1, 1},     {0, 0},     {-2, 0},    {-1000, 0}};
+    for (const auto& c : cases) {
         SCOPED_TRACE("sleepMilliseconds(" + std::to_string(c.ms) + ")");
         MemoryConsole fresh;
         testing::TestEnvironment scoped(fresh);
         sleepMilliseconds(c.ms);
-        EXPECT_EQ(slicesSlept(fresh), c.expected);
-        EXPECT_EQ(fresh.nowMs(), std::max(c.ms, 0));
+        EXPECT_EQ(fresh.nowMs(), c.endsAt);
+        EXPECT_EQ(pollKey(), "");
+    }
+    for (int32_t seconds : {1, 3, 0}) {
+        SCOPED_TRACE("sleepSeconds(" + std::to_string(seconds) + ")");
+        MemoryConsole fresh;
+        testing::TestEnvironment scoped(fresh);
+        sleepSeconds(seconds);
+        EXPECT_EQ(fresh.nowMs(), seconds * 1000);
     }
 }
 
-TEST_F(SleepTest, SecondsAreThousandsOfMilliseconds) {
-    sleepSeconds(1);
-    EXPECT_EQ(sleptSlices(), slices(19, 50));
-    EXPECT_EQ(totalSlept(), 1000);
-    EXPECT_EQ(pollKey(), "");
-
-    sleepSeconds(3);
-    EXPECT_EQ(console.nowMs(), 4000);
-    sleepSeconds(0);
-    EXPECT_EQ(console.sleeps().back().requestedMs, 0u);
-    EXPECT_EQ(console.nowMs(), 4000);
-    size_t before = console.sleeps().size();
-    sleepSeconds(-2);
-    EXPECT_EQ(console.sleeps().size(), before);
+// The one-second wait tests for a key at 0, 50, ..., 900 ms. A key that
+// arrives by the last test ends it at once; one that arrives after it is
+// found by no test and leaves the wait its full second. Either way the key
+// stays queued for the poll after the wait.
+TEST_F(SleepTest, AKeyEndsTheWaitAtOnceUpToTheLastTest) {
+    const struct {
+        int64_t keyAt;
+        int64_t endsAt;
+    } cases[] = {{0, 0},      {1, 1},      {49, 49},    {50, 50},     {230, 230},
+                 {899, 899},  {900, 900},  {901, 1000}, {920, 1000},  {949, 1000},
+                 {950, 1000}, {975, 1000}, {999, 1000}, {1000, 1000}, {1001, 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a key at " + std::to_string(c.keyAt) + " ms");
+        MemoryConsole fresh;
+        testing::TestEnvironment scoped(fresh);
+        fresh.scheduleText(c.keyAt, "s");
+        sleepSeconds(1);
+        EXPECT_EQ(fresh.nowMs(), c.endsAt);
+        EXPECT_EQ(pollKey(), c.keyAt <= c.endsAt ? "s" : "");
+    }
 }
 
-// A key typed during the wait ends it at the next look and stays queued.
-TEST_F(SleepTest, AKeyEndsTheWaitAndStaysQueued) {
-    console.scheduleText(230, "s");
-    sleepSeconds(1);
-    EXPECT_EQ(console.nowMs(), 230);
-    EXPECT_EQ(sleptSlices(), std::vector<Slice>(5, Slice{50, true}));
+// Any length keeps the test times of the sliced wait for that length: tests
+// every 50 ms from 0 while more than one slice is left after the test's own.
+TEST_F(SleepTest, EveryLengthKeepsItsLastTest) {
+    const struct {
+        int32_t ms;
+        int64_t lastTest;
+    } cases[] = {{100, 0}, {101, 50}, {150, 50}, {151, 100}, {250, 150}, {251, 200}, {2000, 1900}};
+    for (const auto& c : cases) {
+        for (int64_t keyAt : {int64_t(0), c.lastTest, c.lastTest + 1, int64_t(c.ms) - 1}) {
+            SCOPED_TRACE("sleepMilliseconds(" + std::to_string(c.ms) + "), a key at " + std::to_string(keyAt));
+            MemoryConsole fresh;
+            testing::TestEnvironment scoped(fresh);
+            fresh.scheduleText(keyAt, "s");
+            sleepMilliseconds(c.ms);
+            EXPECT_EQ(fresh.nowMs(), keyAt <= c.lastTest ? keyAt : c.ms);
+            EXPECT_EQ(pollKey(), "s");
+        }
+    }
+}
+
+// Below 100 ms nothing is tested: a key does not shorten the wait.
+TEST_F(SleepTest, AShortWaitIsSleptInFull) {
+    console.scheduleText(10, "s");
+    sleepMilliseconds(99);
+    EXPECT_EQ(console.nowMs(), 99);
     EXPECT_EQ(pollKey(), "s");
-    EXPECT_EQ(pollKey(), "");
-}
-
-// The last slice does not look for keys, so it is slept in full.
-TEST_F(SleepTest, AKeyDuringTheLastSliceDoesNotShortenIt) {
-    console.scheduleText(975, "x");
-    sleepSeconds(1);
-    EXPECT_EQ(console.nowMs(), 1000);
-    EXPECT_EQ(sleptSlices(), slices(19, 50));
-    EXPECT_EQ(pollKey(), "x");
 }
 
 // Three keys typed while the program was busy: the first wait ends at once;
@@ -137,18 +120,29 @@ TEST_F(SleepTest, AQueuedKeyDoesNotEndAWait) {
     EXPECT_EQ(pollKey(), "q");
 }
 
-// A close request arriving from the environment's thread ends a wait too.
-TEST_F(SleepTest, ACloseRequestEndsTheWait) {
-    console.onSleep = [](MemoryConsole& at) {
-        if (at.nowMs() == 300) onConsoleControl(platform::CtrlCloseEvent);
-    };
-    sleepSeconds(1);
-    EXPECT_EQ(console.nowMs(), 350);
-    EXPECT_EQ(pollKey(), std::string({'\0', 'k'}));
+// The close request comes on the environment's thread and queues Alt+F4: it
+// ends a wait as a key does, at once up to the last test.
+TEST_F(SleepTest, ACloseRequestEndsTheWaitAsAKeyDoes) {
+    const struct {
+        int64_t requestAt;
+        int32_t seconds;
+        int64_t endsAt;
+    } cases[] = {{300, 1, 300}, {900, 1, 900}, {920, 1, 1000}, {12345, -1, 12345}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("sleepSeconds(" + std::to_string(c.seconds) + "), a close request at " +
+                     std::to_string(c.requestAt));
+        MemoryConsole fresh;
+        testing::TestEnvironment scoped(fresh);
+        pumpConsoleInput();  // installs the handler, as the game's first prompt does
+        fresh.scheduleCloseRequest(c.requestAt);
+        sleepSeconds(c.seconds);
+        EXPECT_EQ(fresh.nowMs(), c.endsAt);
+        EXPECT_EQ(pollKey(), AltF4Text);
+    }
 }
 
-// Input that gives no key wakes the platform's sleep, but the slice goes on
-// to its end: the wait is as long as with no input at all.
+// Input that gives no key, every 30 ms: it never shortens the wait, and a key
+// that comes among it still ends the wait at once up to the last test.
 TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
     using platform::InputEvent;
     const KeyEvent shift =
@@ -161,17 +155,14 @@ TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
     } noises[] = {
         {"a lone Shift press", MemoryConsole::keyDown(shift)},
         {"a key release", MemoryConsole::keyUp(MemoryConsole::keyForByte('a'))},
-        {"a focus event", other},
-        {"a buffer-size event", other},
+        {"a focus or buffer-size event", other},
     };
     for (const auto& noise : noises) {
         SCOPED_TRACE(noise.name);
-        // No key; a key that wakes the sleep itself; a key that comes right
-        // after noise woke it, found at the next test.
         const struct {
             int64_t keyAt;
             int64_t endsAt;
-        } keys[] = {{-1, 1000}, {400, 400}, {425, 450}};
+        } keys[] = {{-1, 1000}, {400, 400}, {425, 425}, {900, 900}, {920, 1000}};
         for (const auto& key : keys) {
             SCOPED_TRACE(key.keyAt);
             MemoryConsole fresh;
@@ -185,13 +176,21 @@ TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
     }
 }
 
-// -1 waits for a key however long that takes, in tested slices.
-TEST_F(SleepTest, MinusOneWaitsForAKey) {
+// -1 waits for a key that arrives, however long that takes; one already
+// queued does not end it, one typed while the program was busy does.
+TEST_F(SleepTest, MinusOneWaitsForAKeyThatArrives) {
+    pushKey('q');
+    checkKeyArrived();
     console.scheduleText(12345, "k");
     sleepSeconds(-1);
     EXPECT_EQ(console.nowMs(), 12345);
-    EXPECT_EQ(sleptSlices(), std::vector<Slice>(247, Slice{50, true}));
+    EXPECT_EQ(pollKey(), "q");
     EXPECT_EQ(pollKey(), "k");
+
+    console.scheduleText(console.nowMs(), "b");
+    sleepSeconds(-1);
+    EXPECT_EQ(console.nowMs(), 12345);
+    EXPECT_EQ(pollKey(), "b");
 }
 
 }  // namespace

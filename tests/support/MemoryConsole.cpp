@@ -138,9 +138,12 @@ void MemoryConsole::typeWhenIdle(std::string_view text) {
 }
 
 void MemoryConsole::releaseIdleBatch() {
-    if (idleBatches_.empty() || !events_.empty()) return;
-    for (const InputEvent& event : idleBatches_.front()) events_.push_back({nowUs_, event});
-    idleBatches_.pop_front();
+    if (!events_.empty()) return;
+    // An empty batch types nothing: the next one follows it at once.
+    while (!idleBatches_.empty() && events_.empty()) {
+        for (const InputEvent& event : idleBatches_.front()) events_.push_back({nowUs_, event});
+        idleBatches_.pop_front();
+    }
 }
 
 // --- output
@@ -242,7 +245,7 @@ bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& writ
 void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
     if (onBeep) onBeep(*this);
     beeps_.push_back({nowMs(), frequency, durationMs});
-    nowUs_ += int64_t(durationMs) * 1000;
+    passTime(nowUs_ + int64_t(durationMs) * 1000);
 }
 
 // --- input
@@ -286,22 +289,59 @@ int64_t MemoryConsole::performanceCounter() { return nowUs_; }
 
 uint32_t MemoryConsole::tickCount() { return uint32_t(nowUs_ / 1000); }
 
-void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) {
-    sleepRequestMs_ = ms;
+bool MemoryConsole::inputPending() const {
+    return !failInputPeek && !events_.empty() && events_.front().atUs <= nowUs_;
+}
+
+void MemoryConsole::passTime(int64_t untilUs) {
+    while (!closeRequests_.empty() && closeRequests_.front().atUs <= untilUs) {
+        CloseRequest request = closeRequests_.front();
+        closeRequests_.pop_front();
+        nowUs_ = std::max(nowUs_, request.atUs);
+        if (handler_ != nullptr) handler_(request.type);
+    }
+    nowUs_ = std::max(nowUs_, untilUs);
+}
+
+void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
+    sleepRequestMs_ = requestedMs;
     if (onSleep) onSleep(*this);
     releaseIdleBatch();
-    int64_t start = nowUs_;
-    int64_t end = nowUs_ + int64_t(ms) * 1000;
-    if (wakeOnInput) {
-        for (const Scheduled& entry : events_) {
-            if (entry.atUs > nowUs_ && entry.atUs < end) {
-                end = entry.atUs;
-                break;
+    const bool limited = requestedMs != NoTimeLimit;
+    const int64_t start = nowUs_;
+    const int64_t end = limited ? start + int64_t(requestedMs) * 1000 : INT64_MAX;
+    while (!(wakeOnInput && (woken_ || inputPending()))) {
+        // The next moment that may end the wait: its end, the next event or
+        // the next close request.
+        int64_t next = end;
+        if (wakeOnInput) {
+            for (const Scheduled& entry : events_) {
+                if (entry.atUs > nowUs_) {
+                    next = std::min(next, entry.atUs);
+                    break;
+                }
             }
+            if (!closeRequests_.empty()) next = std::min(next, std::max(closeRequests_.front().atUs, nowUs_));
         }
+        if (next == INT64_MAX) throw WaitsForever{};
+        passTime(next);
+        if (nowUs_ >= end) break;
     }
-    nowUs_ = end;
-    sleeps_.push_back({start / 1000, ms, wakeOnInput, (end - start) / 1000});
+    if (wakeOnInput) woken_ = false;
+    sleeps_.push_back({start / 1000, requestedMs, wakeOnInput, (nowUs_ - start) / 1000});
+}
+
+void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) { wait(ms, wakeOnInput); }
+
+void MemoryConsole::waitForInput() { wait(NoTimeLimit, true); }
+
+void MemoryConsole::wake() { woken_ = true; }
+
+void MemoryConsole::scheduleCloseRequest(int64_t atMs, uint32_t type) {
+    CloseRequest request{atMs * 1000, type};
+    auto position = std::upper_bound(closeRequests_.begin(), closeRequests_.end(), request.atUs,
+                                     [](int64_t t, const CloseRequest& r) { return t < r.atUs; });
+    closeRequests_.insert(position, request);
 }
 
 int MemoryConsole::readStdinByte() {

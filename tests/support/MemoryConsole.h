@@ -1,6 +1,7 @@
 // The in-memory console: a full console for tests. A screen buffer of any size
-// with a window of any size over it, scripted key events that arrive at given
-// virtual times, a virtual clock that sleeps advance, and logs of beeps and sleeps.
+// with a window of any size over it, scripted key events and close requests
+// that arrive at given virtual times, a virtual clock that sleeps advance, and
+// logs of beeps and sleeps.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ struct ProgramExit {
     int code;
 };
 
+// Thrown out of a wait without a time limit that nothing scripted can end:
+// the program would wait for good.
+struct WaitsForever {};
+
 class MemoryConsole : public platform::Platform {
 public:
     struct Beep {
@@ -25,9 +30,11 @@ public:
         unsigned frequency;
         unsigned durationMs;
     };
+    // The requested time of a wait without a time limit, in the log.
+    static constexpr uint32_t NoTimeLimit = UINT32_MAX;
     struct Sleep {
         int64_t atMs;
-        uint32_t requestedMs;
+        uint32_t requestedMs;  // NoTimeLimit for waitForInput
         bool wakeOnInput;
         int64_t sleptMs;
     };
@@ -95,10 +102,18 @@ public:
     void typeWhenIdle(std::string_view text);
     size_t pendingEvents() const { return events_.size(); }
     size_t idleBatchesLeft() const { return idleBatches_.size(); }
+    // The environment's close request of `type` at virtual time `atMs`: the
+    // installed control handler is called then, as the environment calls it
+    // on a thread of its own, whatever the program is doing (a sleep or a beep
+    // that the time passes). Without a handler it does nothing.
+    void scheduleCloseRequest(int64_t atMs, uint32_t type = platform::CtrlCloseEvent);
+    // Whether a wake was given that no wait has taken yet.
+    bool wakePending() const { return woken_; }
 
-    // Called at each sleep, before the clock advances.
+    // Called at each sleep and wait, before the clock advances.
     std::function<void(MemoryConsole&)> onSleep;
-    // The sleep in progress while onSleep runs: its requested milliseconds.
+    // The sleep in progress while onSleep runs: its requested milliseconds
+    // (NoTimeLimit for a wait without a time limit).
     uint32_t sleepRequestMs() const { return sleepRequestMs_; }
     // Called at each beep, before it is logged and the clock advances.
     std::function<void(MemoryConsole&)> onBeep;
@@ -151,6 +166,8 @@ public:
     int64_t performanceCounter() override;
     uint32_t tickCount() override;
     void sleep(uint32_t ms, bool wakeOnInput) override;
+    void waitForInput() override;
+    void wake() override;
     int readStdinByte() override;
     [[noreturn]] void exitProcess(int code) override;
 
@@ -159,8 +176,18 @@ private:
         int64_t atUs;
         platform::InputEvent event;
     };
+    struct CloseRequest {
+        int64_t atUs;
+        uint32_t type;
+    };
     platform::Cell& at(int x, int y) { return cells_[size_t(y) * size_t(width_) + size_t(x)]; }
     void releaseIdleBatch();
+    bool inputPending() const;
+    // Moves the clock on to `untilUs`, answering the close requests due by
+    // then at their times.
+    void passTime(int64_t untilUs);
+    // A sleep of `requestedMs`, or a wait without a time limit (NoTimeLimit).
+    void wait(uint32_t requestedMs, bool wakeOnInput);
     std::string rowText(int y) const;
 
     int width_;
@@ -178,6 +205,8 @@ private:
     std::vector<Sleep> sleeps_;
     std::deque<Scheduled> events_;
     std::deque<std::vector<platform::InputEvent>> idleBatches_;
+    std::deque<CloseRequest> closeRequests_;
+    bool woken_ = false;
     platform::ControlHandler handler_ = nullptr;
     int handlerInstalls_ = 0;
     int handlerRemovals_ = 0;

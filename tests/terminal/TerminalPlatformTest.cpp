@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,8 +28,10 @@
 #include "Pty.h"
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
+#include "platform/PcKeyboard.h"
 #include "platform/terminal/TerminalPlatform.h"
 #include "platform/vt/Cp437.h"
+#include "platform/vt/KeyDecoder.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vt/VtEmulator.h"
@@ -51,6 +55,7 @@ using console::output::PrintEnd;
 using vt::cp437Glyph;
 using vt::utf8;
 using vt::VtEmulator;
+namespace vk = platform::vk;
 
 struct PseudoTerminal {
     int master = -1;
@@ -720,9 +725,9 @@ ssize_t countedWrite(int fd, const void* bytes, size_t count) {
     return ::write(fd, bytes, count);
 }
 
-// The editor looks at the keyboard every 25 ms: with nothing changed, a look
-// writes nothing; and a look reads one bounded chunk, leaving the rest of a
-// flood of input to the kernel's buffer.
+// A look at the keyboard with nothing changed writes nothing; and a look
+// reads one bounded chunk, leaving the rest of a flood of input to the
+// kernel's buffer.
 TEST(TerminalPlatform, ALookWritesNothingWhenNothingChangedAndReadsABoundedChunk) {
     PseudoTerminal tty(80, 25);
     testing::MemoryConsole unused;
@@ -843,6 +848,378 @@ TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
         EXPECT_EQ(shown, std::string(expected).replace(expected.find("\r\n"), 2, "\r\r\n"));
     }
 }
+
+// --- Waits: what ends them, and what they leave for the look after them.
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Types bytes on the terminal at a set moment, from inside the platform's
+// own polls, and lets the platform go on only once the terminal holds them:
+// a key that arrives at that moment of a wait, however loaded the machine.
+struct TypingAt {
+    int master = -1;
+    int slave = -1;
+    std::string bytes;
+    Clock::time_point at;
+    bool typed = false;
+};
+TypingAt typing;
+
+void typeAndWaitForIt(int master, int slave, std::string_view bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    pollfd there{slave, POLLIN, 0};
+    ASSERT_EQ(poll(&there, 1, 5000), 1) << "the terminal never held the typed bytes";
+}
+
+int pollAndTypeOnTime(pollfd* fds, nfds_t count, int timeoutMs) {
+    if (!typing.typed && !typing.bytes.empty()) {
+        const Clock::time_point now = Clock::now();
+        const auto untilThen = std::chrono::ceil<milliseconds>(typing.at - now).count();
+        if (untilThen > 0 && (timeoutMs < 0 || timeoutMs > untilThen)) {
+            int ready = ::poll(fds, count, int(untilThen));
+            if (ready != 0) return ready;
+            if (timeoutMs >= 0) timeoutMs -= int(untilThen);
+        }
+        if (Clock::now() >= typing.at) {
+            typeAndWaitForIt(typing.master, typing.slave, typing.bytes);
+            typing.typed = true;
+        }
+    }
+    return ::poll(fds, count, timeoutMs);
+}
+
+// The one-second wait on a terminal: a key typed while the program was busy
+// or by the wait's last test (900 ms) ends it early; one typed after the last
+// test leaves it its second. Either way the poll right after the wait takes
+// the key, even one typed in the untested rest.
+TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
+    const struct {
+        int keyAtMs;  // -1: typed before the wait
+        bool endsEarly;
+    } cases[] = {{-1, true}, {300, true}, {600, true}, {930, false}, {970, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("a key at " + std::to_string(c.keyAtMs) + " ms");
+        PseudoTerminal tty(80, 25);
+        testing::MemoryConsole unused;
+        testing::TestEnvironment environment(unused);
+        TerminalOptions options = optionsFor(tty.slave, tty.slave);
+        options.poll = pollAndTypeOnTime;
+        Platform* terminal = openTerminalPlatform(options);
+        install(terminal);
+        if (c.keyAtMs < 0) typeAndWaitForIt(tty.master, tty.slave, "s");
+        const Clock::time_point start = Clock::now();
+        typing = {tty.master, tty.slave, c.keyAtMs < 0 ? "" : "s", start + milliseconds(c.keyAtMs)};
+        console::input::sleepSeconds(1);
+        const auto took = Clock::now() - start;
+        std::string polled = console::input::pollKey();
+        typing = {};
+        install(&unused);
+        closeTerminalPlatform(terminal);
+        if (c.endsEarly) {
+            EXPECT_LT(took, milliseconds(1000));
+        } else {
+            EXPECT_GE(took, milliseconds(1000));
+        }
+        EXPECT_EQ(polled, "s");
+    }
+}
+
+// Unblocks a wait that a broken build would never end, so that the test
+// fails instead of hanging.
+struct Rescue {
+    explicit Rescue(int master)
+        : thread([this, master] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; })) {
+                  [[maybe_unused]] ssize_t n = write(master, "r", 1);
+              }
+          }) {}
+    ~Rescue() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+        }
+        done.notify_all();
+        thread.join();
+    }
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
+
+// The close request comes on a thread of its own: it wakes a program that
+// waits for a key without a time limit, which then takes Alt+F4.
+TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    install(terminal);
+    const Clock::time_point start = Clock::now();
+    std::string polled;
+    {
+        Rescue rescue(tty.master);
+        std::thread request([] {
+            std::this_thread::sleep_for(milliseconds(100));
+            console::input::onConsoleControl(CtrlCloseEvent);
+        });
+        console::input::sleepSeconds(-1);
+        request.join();
+        polled = console::input::pollKey();
+    }
+    const auto took = Clock::now() - start;
+    install(&unused);
+    closeTerminalPlatform(terminal);
+    EXPECT_EQ(polled, std::string({'\0', 'k'}));
+    EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
+}
+
+uint16_t keyOf(Platform& terminal) {
+    InputEvent event;
+    return terminal.peekInput(event) ? event.key.virtualKey : 0;
+}
+
+// A lone ESC is the Esc key once nothing followed it for the decoder's
+// timeout while the program looked: a wait without a time limit ends then.
+// Bytes that were there to read when the program got round to them go on
+// with the sequence before them, however long the program was busy.
+TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence) {
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    typeAndWaitForIt(tty.master, tty.slave, "\x1b");
+    const Clock::time_point start = Clock::now();
+    {
+        Rescue rescue(tty.master);
+        terminal->waitForInput();
+    }
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, milliseconds(vt::EscapeTimeoutMs));
+    EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
+    EXPECT_EQ(keyOf(*terminal), vk::Escape);
+    InputEvent event;
+    while (terminal->readInput(event)) {}
+
+    // A focus report cut in two, its end read 200 ms later: no key.
+    typeAndWaitForIt(tty.master, tty.slave, "\x1b[");
+    EXPECT_EQ(keyOf(*terminal), 0);
+    typeAndWaitForIt(tty.master, tty.slave, "I");
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(keyOf(*terminal), 0) << "the report was cut into keys";
+    // An ESC the program read, then looked again and saw nothing follow.
+    typeAndWaitForIt(tty.master, tty.slave, "\x1b");
+    EXPECT_EQ(keyOf(*terminal), 0);
+    std::this_thread::sleep_for(milliseconds(2 * vt::EscapeTimeoutMs));
+    EXPECT_EQ(keyOf(*terminal), vk::Escape);
+    closeTerminalPlatform(terminal);
+}
+
+std::atomic<int> polls{0};
+int invalidFd = -1;
+
+// poll as macOS answers it for some terminal devices: the descriptor is
+// invalid to it at once, every time.
+int pollThatCannotWatchTheInput(pollfd* fds, nfds_t count, int timeoutMs) {
+    ++polls;
+    int ready = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+        fds[i].revents = fds[i].fd == invalidFd ? POLLNVAL : 0;
+        if (fds[i].revents != 0) ++ready;
+    }
+    return ready > 0 ? ready : ::poll(fds, count, timeoutMs);
+}
+
+int countedPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+    ++polls;
+    return ::poll(fds, count, timeoutMs);
+}
+
+// An input that poll cannot watch is watched another way: waits keep their
+// length without polling in a loop, and a typed key still ends one.
+TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
+    PseudoTerminal tty(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTheInput;
+    invalidFd = tty.slave;
+    polls = 0;
+    Platform* terminal = openTerminalPlatform(options);
+    install(terminal);
+    Clock::time_point start = Clock::now();
+    console::input::sleepSeconds(1);
+    const auto quiet = Clock::now() - start;
+    EXPECT_LE(polls.load(), 3) << "polled again and again";
+
+    start = Clock::now();
+    std::thread typist([&tty] {
+        std::this_thread::sleep_for(milliseconds(100));
+        tty.type("k");
+    });
+    console::input::sleepSeconds(1);
+    const auto withKey = Clock::now() - start;
+    typist.join();
+    std::string polled = console::input::pollKey();
+    install(&unused);
+    closeTerminalPlatform(terminal);
+    EXPECT_GE(quiet, milliseconds(1000));
+    EXPECT_LT(withKey, milliseconds(1000));
+    EXPECT_EQ(polled, "k");
+}
+
+// A terminal that hung up reports it to every poll: it is not polled again,
+// so waits neither spin nor end early, and a wake still ends one.
+TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
+    auto tty = std::make_unique<PseudoTerminal>(80, 25);
+    testing::MemoryConsole unused;
+    testing::TestEnvironment environment(unused);
+    int slave = dup(tty->slave);  // outlives the other end
+    TerminalOptions options = optionsFor(slave, slave);
+    options.poll = countedPoll;
+    Platform* terminal = openTerminalPlatform(options);
+    tty.reset();
+    polls = 0;
+    Clock::time_point start = Clock::now();
+    terminal->sleep(300, true);
+    terminal->sleep(300, true);
+    const auto slept = Clock::now() - start;
+    EXPECT_LE(polls.load(), 6) << "polled again and again";
+    std::thread waker([terminal] {
+        std::this_thread::sleep_for(milliseconds(100));
+        terminal->wake();
+    });
+    start = Clock::now();
+    terminal->waitForInput();
+    const auto woken = Clock::now() - start;
+    waker.join();
+    closeTerminalPlatform(terminal);
+    close(slave);
+    EXPECT_GE(slept, milliseconds(600));
+    EXPECT_LT(woken, std::chrono::seconds(5));
+}
+
+// A thread can be left with every signal blocked: ThreadSanitizer's runtime
+// leaves the game's so after a storm of stops and continues. Every wait has
+// the answered signals unblocked, so a closing signal still ends the game
+// within a second, whichever wait it is in.
+TEST(TerminalPlatform, AClosingSignalEndsTheGameInAWaitThoughTheThreadBlocksEverySignal) {
+    const struct {
+        const char* wait;
+        void (*run)(Platform&);
+    } waits[] = {
+        {"a wait without a time limit", [](Platform& terminal) { terminal.waitForInput(); }},
+        {"a wait that input may end", [](Platform& terminal) { terminal.sleep(1000, true); }},
+        {"a plain sleep", [](Platform& terminal) { terminal.sleep(1000, false); }},
+    };
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.wait);
+        Child child;
+        child.start(20, [&w](Platform& terminal) {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_SETMASK, &all, nullptr);
+            char ready = 'w';
+            [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
+            while (true) w.run(terminal);
+        });
+        char ready = 0;
+        ASSERT_EQ(read(child.report[0], &ready, 1), 1);
+        poll(nullptr, 0, 50);  // into the wait
+        const Clock::time_point sent = Clock::now();
+        kill(child.pid, SIGTERM);
+        int status = 0;
+        pid_t gone = 0;
+        while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 && Clock::now() - sent < std::chrono::seconds(5))
+            poll(nullptr, 0, 5);
+        const auto took = Clock::now() - sent;
+        ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
+        child.pid = -1;
+        EXPECT_TRUE(endedBy(status, SIGTERM)) << "status " << status;
+        EXPECT_LT(took, std::chrono::seconds(1));
+    }
+}
+
+#ifdef QUELLIVAX_GAME_BINARY
+// What a program writes to its terminal, with the time each piece came.
+struct Screenful {
+    std::string bytes;
+    std::vector<std::pair<size_t, Clock::time_point>> arrivals;  // offset after each piece
+
+    // Reads until `pattern` shows after `from`; the offset just past it, or
+    // npos after five seconds.
+    size_t readUntil(int master, std::string_view pattern, size_t from = 0) {
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(5);
+        size_t found;
+        while ((found = bytes.find(pattern, from)) == std::string::npos && Clock::now() < limit) {
+            pollfd fd{master, POLLIN, 0};
+            if (poll(&fd, 1, 50) <= 0) continue;
+            char piece[4096];
+            ssize_t n = read(master, piece, sizeof piece);
+            if (n <= 0) break;
+            bytes.append(piece, size_t(n));
+            arrivals.emplace_back(bytes.size(), Clock::now());
+        }
+        return found == std::string::npos ? found : found + pattern.size();
+    }
+    // When the piece that holds the byte before `offset` came.
+    Clock::time_point arrivalOf(size_t offset) const {
+        for (const auto& [end, at] : arrivals)
+            if (end >= offset) return at;
+        return Clock::time_point::max();
+    }
+    // When the first piece after that one came.
+    Clock::time_point nextArrivalAfter(size_t offset) const {
+        for (size_t i = 0; i + 1 < arrivals.size(); ++i)
+            if (arrivals[i].first >= offset) return arrivals[i + 1].second;
+        return Clock::time_point::max();
+    }
+};
+
+int numberAfter(const std::string& bytes, std::string_view label, size_t before) {
+    size_t at = bytes.rfind(label, before);
+    return at == std::string::npos ? -1 : int(std::strtol(bytes.c_str() + at + label.size(), nullptr, 10));
+}
+
+// The game on a terminal: "s" typed 960 ms into a tick's wait, after its last
+// test, is taken by the poll after the wait, and the factory stops at the end
+// of that very tick.
+TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
+    PseudoTerminal tty(80, 25);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setsid();
+        for (int fd : {0, 1, 2}) dup2(tty.slave, fd);
+        setenv("TERM", "xterm-256color", 1);
+        execl(QUELLIVAX_GAME_BINARY, QUELLIVAX_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Screenful shown;
+    ASSERT_NE(shown.readUntil(tty.master, "INPUT SPEED (1-5)"), std::string::npos);
+    tty.type("1\r");
+    ASSERT_NE(shown.readUntil(tty.master, "ENTER S TO START OR Q TO QUIT."), std::string::npos);
+    tty.type("s\r");
+    // The second tick's screen: it goes out as its wait begins.
+    size_t firstTick = shown.readUntil(tty.master, "TO STOP PRESS S");
+    size_t waitBegins = shown.readUntil(tty.master, "TO STOP PRESS S", firstTick);
+    ASSERT_NE(waitBegins, std::string::npos);
+    const int elapsed = numberAfter(shown.bytes, "MINUTES ELAPSED:", waitBegins);
+    std::this_thread::sleep_until(shown.arrivalOf(waitBegins) + milliseconds(960));
+    tty.type("s");
+    const Clock::time_point typed = Clock::now();
+    size_t stopped = shown.readUntil(tty.master, "MINUTES LEFT:", waitBegins);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_NE(stopped, std::string::npos) << "the factory did not stop";
+    const Clock::time_point nextOutput = shown.nextArrivalAfter(waitBegins);
+    if (nextOutput <= typed) GTEST_SKIP() << "the machine held the typing back past the end of the wait";
+    EXPECT_EQ(shown.bytes.find('\a', waitBegins), std::string::npos) << "another tick ran";
+    EXPECT_EQ(numberAfter(shown.bytes, "MINUTES LEFT:", stopped), 60 - (elapsed + 1));
+}
+#endif
 
 }  // namespace
 }  // namespace quellivax::platform::terminal

@@ -445,3 +445,69 @@ test('the page hidden, frozen and shown again goes on', chromiumOnly, async () =
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The page's waits: at a prompt the game sleeps with no deadline, so the page
+// sets no timer for it; in a tick's one-second wait a key that comes by the
+// wait's last test (900 ms) ends it at once, and one that comes after it
+// leaves the wait its second. Timed by the page's clock under virtual time.
+test('a prompt waits with no timer; a tick\'s wait ends early only up to its last test', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(() => {
+    const { host } = window.quellivax;
+    window.sleeps = [];
+    window.beeps = [];
+    const sleep = host.sleep.bind(host);
+    host.sleep = (ms, wakeOnInput) => {
+      window.sleeps.push({ ms, wakeOnInput, at: performance.now() });
+      return sleep(ms, wakeOnInput);
+    };
+    const beep = host.beep.bind(host);
+    host.beep = (frequency, ms) => {
+      window.beeps.push(performance.now());
+      return beep(frequency, ms);
+    };
+    window.timers = 0;
+    const setTimer = window.setTimeout.bind(window);
+    window.setTimeout = (...args) => {
+      window.timers += 1;
+      return setTimer(...args);
+    };
+  });
+  await answer(page, '1');
+  await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+  const atPrompt = await page.evaluate(() => window.sleeps);
+  assert.ok(atPrompt.length > 0, 'the editor never waited');
+  assert.deepEqual(atPrompt.filter((sleep) => sleep.ms >= 0), [], 'a sleep at the prompt had a deadline');
+  assert.equal(await page.evaluate(() => window.timers), 0, 'timers were set at the prompt');
+
+  const clock = await virtualTime(page);
+  await answer(page, 's');
+  // The start of the next tick's wait for a key: its sleep up to the last test.
+  const nextWait = async () => {
+    const since = await page.evaluate(() => window.sleeps.length);
+    for (let step = 0; step < 100; ++step) {
+      const found = await page.evaluate((from) => window.sleeps.slice(from).find((s) => s.ms === 900 && s.wakeOnInput),
+        since);
+      if (found) return found.at;
+      await clock.run(50);
+    }
+    throw new Error('no tick began its wait');
+  };
+  for (const [keyAt, endsAt] of [[300, 300], [899, 899], [920, 1000], [990, 1000]]) {
+    const began = await nextWait();
+    const now = await page.evaluate(() => performance.now());
+    await clock.run(began + keyAt - now);
+    const beeps = await page.evaluate(() => window.beeps.length);
+    await page.keyboard.press('x');
+    await clock.run(1500);
+    const took = (await page.evaluate((from) => window.beeps[from], beeps)) - began;
+    // A key ends the wait at once: the next tick begins then. After the last
+    // test it is never early; the browser's timers, under virtual time, may
+    // fire the end of the rest some milliseconds late.
+    const late = keyAt === endsAt ? 2 : 100;
+    assert.ok(took > endsAt - 1 && took < endsAt + late,
+      `a key ${keyAt} ms into the wait: the next tick began ${took} ms into it, not ${endsAt}`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -28,6 +28,7 @@ void checkPlatformOnConsole(Checks& checks);
 void checkPlatformRedirected(Checks& checks);
 void checkScenarios(Checks& checks);
 void checkRobustness(Checks& checks);
+void checkWaits(Checks& checks);
 
 // What the redirected child is given on standard input and must write to
 // standard output; the parent supplies and verifies them.

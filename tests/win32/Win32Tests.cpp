@@ -116,6 +116,8 @@ int runGroupInChild(const std::string& group, const std::string& report) {
         quellivax::testing::win32::checkScenarios(checks);
     else if (group == "robustness")
         quellivax::testing::win32::checkRobustness(checks);
+    else if (group == "waits")
+        quellivax::testing::win32::checkWaits(checks);
     else
         checks.expect(false, "no group called " + group);
     writeFile(report, checks.report);
@@ -127,7 +129,7 @@ int runGroupInChild(const std::string& group, const std::string& report) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "child") == 0) return runGroupInChild(argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: win32_tests platform|redirected|scenarios|robustness\n");
+        std::fprintf(stderr, "usage: win32_tests platform|redirected|scenarios|robustness|waits\n");
         return 2;
     }
     std::string group = argv[1];
