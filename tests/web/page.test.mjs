@@ -314,7 +314,7 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
 
 const RepairBanner = '.....REPLACING PART......PLEASE WAIT....';
 
-test('a repair shows each frame of its banner while it beeps; a key typed meanwhile waits', async () => {
+test('a repair shows each frame of its banner while it beeps; a key typed meanwhile waits', chromiumOnly, async () => {
   const { page, errors } = await openGame();
   await page.evaluate(recordBeeps);
   const clock = await virtualTime(page);
@@ -450,7 +450,7 @@ test('the page hidden, frozen and shown again goes on', chromiumOnly, async () =
 // sets no timer for it; in a tick's one-second wait a key that comes by the
 // wait's last test (900 ms) ends it at once, and one that comes after it
 // leaves the wait its second. Timed by the page's clock under virtual time.
-test('a prompt waits with no timer; a tick\'s wait ends early only up to its last test', async () => {
+test('a prompt waits with no timer; a tick\'s wait ends early only up to its last test', chromiumOnly, async () => {
   const { page, errors } = await openGame();
   await page.evaluate(() => {
     const { host } = window.quellivax;
@@ -475,6 +475,11 @@ test('a prompt waits with no timer; a tick\'s wait ends early only up to its las
   });
   await answer(page, '1');
   await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+  // The screen reader's announcement of the new prompt is the last timer a
+  // change sets; from then on the page only waits.
+  await page.waitForFunction(() => document.getElementById('announcer').textContent.includes('ENTER S TO START'));
+  await page.evaluate(() => { window.timers = 0; });
+  await new Promise((resolve) => { setTimeout(resolve, 1000); });
   const atPrompt = await page.evaluate(() => window.sleeps);
   assert.ok(atPrompt.length > 0, 'the editor never waited');
   assert.deepEqual(atPrompt.filter((sleep) => sleep.ms >= 0), [], 'a sleep at the prompt had a deadline');
@@ -498,13 +503,16 @@ test('a prompt waits with no timer; a tick\'s wait ends early only up to its las
     const now = await page.evaluate(() => performance.now());
     await clock.run(began + keyAt - now);
     const beeps = await page.evaluate(() => window.beeps.length);
-    await page.keyboard.press('x');
+    // Typed as the terminal types it: a key event from outside, sent while the
+    // page's time stands still, holds up a timer due soon after by tens of ms.
+    await page.evaluate(() => window.quellivax.terminal.input('x', true));
     await clock.run(1500);
     const took = (await page.evaluate((from) => window.beeps[from], beeps)) - began;
-    // A key ends the wait at once: the next tick begins then. After the last
-    // test it is never early; the browser's timers, under virtual time, may
-    // fire the end of the rest some milliseconds late.
-    const late = keyAt === endsAt ? 2 : 100;
+    // A key by the last test ends the wait at once: the next tick begins then;
+    // one after it leaves the wait its whole second, which a timer ends: one
+    // that fires a fraction before the deadline by the page's clock is set
+    // again, and a browser holds a timer set from a timer to 4 ms at least.
+    const late = keyAt === endsAt ? 2 : 6;
     assert.ok(took > endsAt - 1 && took < endsAt + late,
       `a key ${keyAt} ms into the wait: the next tick began ${took} ms into it, not ${endsAt}`);
   }
