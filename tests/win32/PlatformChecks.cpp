@@ -270,6 +270,15 @@ void checkControlRoutine(Checks& checks, Platform& real) {
         checks.expect(call.answer == (request ? TRUE : FALSE), what + (request ? " is handled" : " is not handled"));
         checks.expectEqual(request ? std::string("\0k", 2) : "", console::input::pollKey(),
                            what + (request ? " queues Alt+F4" : " queues nothing"));
+        // A close request wakes the program, also when it comes before the
+        // program waits: the next wait that may wake ends at once. No other
+        // type wakes it.
+        const DWORD start = GetTickCount();
+        real.sleep(request ? 2000 : 100, true);
+        const DWORD took = GetTickCount() - start;
+        checks.expect(
+            request ? took < 1000 : took + 20 >= 100,
+            what + (request ? " wakes the next wait" : " wakes no wait") + " (took " + std::to_string(took) + " ms)");
     }
     console::input::removeControlHandler();
     checks.expect(registrations.size() == 2 && registrations.back().routine == routine && !registrations.back().add &&
