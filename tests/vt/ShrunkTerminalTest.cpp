@@ -18,6 +18,8 @@
 namespace quellivax::platform::vt {
 namespace {
 
+using namespace cells;
+
 const char* const StatusScreen =
     "QUELLIVAX\n"
     "SYSTEM: STOPPED\n"
@@ -147,7 +149,7 @@ TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
     for (int y = 0; y < 12; ++y) put(0, y, "LINE " + std::to_string(y) + " OF THE SCREEN");
     TerminalView view;
     std::string bytes;
-    screen.renderFrame(view, bytes);
+    renderFrame(screen, view, bytes);
     screen.resize(20, 5);
     view.valid = false;
     VtEmulator vt(20, 5);
@@ -181,7 +183,7 @@ TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
         SCOPED_TRACE(step.shown);
         step.change();
         bytes.clear();
-        screen.renderFrame(view, bytes);
+        renderFrame(screen, view, bytes);
         vt.feed(bytes);
         EXPECT_TRUE(vt.faults().empty());
         EXPECT_EQ(vt.screen(), step.shown);
