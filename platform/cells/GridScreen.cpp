@@ -33,6 +33,9 @@ void GridScreen::resize(int columns, int rows) {
     const int width = std::max({columns, MinCells, grid_.width});
     const int height = std::max({rows, MinCells, grid_.height});
     if (width != grid_.width || height != grid_.height) grid_ = resized(grid_, width, height);
+    // A part kept from an earlier time at this size would miss the frames
+    // drawn from the whole grid since: the next one is cut afresh.
+    part_ = Grid{};
     fit();
 }
 

@@ -192,5 +192,36 @@ TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
     }
 }
 
+// Shrunk, grown back, written to and shrunk to the same size again: the
+// corner shows what was written while the terminal was large.
+TEST(ShrunkTerminal, ACornerCutAgainShowsWhatWasWrittenMeanwhile) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    auto put = [&screen](int y, std::string_view text) {
+        std::vector<Cell> cells;
+        for (char c : text) cells.push_back({uint8_t(c), DefaultAttribute});
+        screen.writeRow({0, int16_t(y)}, cells.data(), int(cells.size()));
+    };
+    put(0, "FIRST");
+    put(20, "FAR BELOW");  // keeps the grid at 80x25 while the terminal is small
+    TerminalView view;
+    std::string bytes;
+    for (const auto& [columns, rows] : {std::pair{20, 5}, std::pair{80, 25}}) {
+        screen.resize(columns, rows);
+        view.valid = false;
+        renderFrame(screen, view, bytes);
+    }
+    put(0, "SECOND");
+    renderFrame(screen, view, bytes);
+    screen.resize(20, 5);
+    view.valid = false;
+    bytes.clear();
+    renderFrame(screen, view, bytes);
+    VtEmulator vt(20, 5);
+    vt.feed(bytes);
+    EXPECT_TRUE(vt.faults().empty());
+    EXPECT_EQ(vt.screen(), "SECOND\n");
+}
+
 }  // namespace
 }  // namespace quellivax::platform::vt
