@@ -75,10 +75,12 @@ format:
 	tools/format
 
 # Every lint of the tree, one target each.
-.PHONY: lint-format lint-tidy
-lint: lint-format lint-tidy
+.PHONY: lint-format lint-includes lint-tidy
+lint: lint-format lint-includes lint-tidy
 lint-format:
 	tools/check-format
+lint-includes:
+	tools/check-includes
 lint-tidy:
 	tools/check-tidy
 

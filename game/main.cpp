@@ -1,6 +1,7 @@
 // The process entry: --help and --version answered, else the start-up, then
 // the game, which ends the program itself.
 #include <cstdio>
+#include <memory>
 
 #include "game/CommandLine.h"
 #include "game/GameLoop.h"
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
         std::fputs(answer->c_str(), stdout);
         return 0;
     }
-    platform::install(platform::openNativePlatform());
+    // Lives until the process ends: the game ends it through the platform.
+    const std::unique_ptr<platform::Platform> console = platform::openNativePlatform();
+    platform::install(console.get());
     runtime::initRuntime();
     runtime::registerExitStep(runtime::finalizeRuntime);
     game::runGame();

@@ -146,7 +146,8 @@ public:
 // The platform the process runs on; installed once at start-up (tests install
 // their own for each test). Safe to ask from any thread.
 Platform& current();
-// Installs `platform` and returns the one it replaces (may be null).
+// Installs `platform`, which its owner keeps open while it is installed, and
+// returns the one it replaces (may be null).
 Platform* install(Platform* platform);
 
 }  // namespace quellivax::platform

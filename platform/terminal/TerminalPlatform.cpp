@@ -1,7 +1,8 @@
 // The seam on a POSIX terminal: the grid drawn on the tty in frames when the
 // program is about to wait, keys decoded from the tty's bytes, and plain byte
-// streams when a side is redirected. The process's hold on the terminal (its
-// modes, signals and goodbye) is TerminalProcess.
+// streams when a side is redirected. The grid half of the seam is the cell
+// console's; the record that gives the terminal back on every way out, and
+// the process's signals, are TerminalSignals.
 // Besides the renderer's sequences (listed in platform/vt/Renderer.cpp) it sends:
 //   BEL     0x07                the bell of a beep, at the end of a frame
 #include "platform/terminal/TerminalPlatform.h"
@@ -30,29 +31,25 @@
 #include <string_view>
 #include <utility>
 
-#include "TerminalProcess.h"
-#include "platform/Native.h"
-#include "platform/vt/Cp437.h"
-#include "platform/vt/GridScreen.h"
+#include "platform/cells/CellConsole.h"
 #include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/vt/TerminalText.h"
 
 namespace quellivax::platform::terminal {
 
 namespace {
 
-using vt::GridScreen;
-using vt::renderGoodbye;
+using vt::renderRelease;
 using vt::TerminalView;
 
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
 constexpr int MaxRows = 1024;
-// A look at the keyboard reads at most this much; the kernel holds the rest,
-// so that a flood of input is taken at the program's pace. (Waits read a
-// flood chunk after chunk: under 10 MB/s of it the game spends about a fifth
-// of a CPU, mostly decoding.)
+// A check of the input that does not wait reads at most this much; the
+// kernel keeps the rest, so that a flood of input is taken at the program's
+// pace. (Waits read a flood chunk after chunk: under 10 MB/s of it the game
+// spends about a fifth of a CPU, mostly decoding.)
 constexpr size_t InputChunk = 1024;
 // Waits read the input as it comes, so that each byte is decoded by the time
 // it was there to read, up to this many events ahead of the program; beyond
@@ -66,7 +63,7 @@ constexpr int64_t FailedPollNapMs = 1000;
 // A write gives up when the terminal takes no byte for this long; the next
 // frame then draws the whole screen.
 constexpr int64_t WriteStallMs = 1000;
-// While a write waits for the terminal, it looks this often whether the
+// While a write waits for the terminal, it asks this often whether the
 // process is ending.
 constexpr int WriteWaitSliceMs = 100;
 
@@ -133,10 +130,11 @@ int openOwnOutput(int fd) {
     return own;
 }
 
-class TerminalPlatform final : public Platform {
+class TerminalPlatform final : public cells::CellConsole {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
-        : options_(options), writeBytes_(options.writeBytes ? options.writeBytes : ::write),
+        : options_(options), signals_(options.signals != nullptr ? *options.signals : processSignals()),
+          writeBytes_(options.writeBytes ? options.writeBytes : ::write),
           poll_(options.poll ? options.poll : pollAnswering), origin_(monotonicNs()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
@@ -146,70 +144,31 @@ public:
         const char* term = options_.term;
         bool addressable = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
         int columns = 0, rows = 0;
-        driven_ = addressable && outputTty_ && querySize(columns, rows);
+        setDrawn(addressable && outputTty_ && querySize(columns, rows));
         if (outputTty_) ownOutput_ = openOwnOutput(options_.outputFd);
         terminalFd_ = ownOutput_ >= 0 ? ownOutput_ : options_.outputFd;
-        if (options_.processWide) {
-            holdProcess();
-            noteOutput(driven_ ? terminalFd_ : -1);
-            noteWakePipe(wakePipe_[1]);
-        }
+        signals_.noteOutput(drawn() ? terminalFd_ : -1);
+        signals_.noteWakePipe(wakePipe_[1]);
         if (inputTty_) enterRawMode();
-        if (driven_) {
+        if (drawn()) {
             // Where the output's post-processing stays on (the input is
             // another terminal, or none), the renderer counts the CR it adds.
             termios output{};
             if (tcgetattr(options_.outputFd, &output) == 0)
                 view_.lineFeedReturns = (output.c_oflag & OPOST) != 0 && (output.c_oflag & ONLCR) != 0;
-            screen_.resize(columns, rows);
+            screen().resize(columns, rows);
             // The initial clear.
-            flush();
+            present();
         }
     }
 
+    // As at the end of the process: the last frame, then the terminal back.
     ~TerminalPlatform() override {
+        present();
         restoreTerminal();
         if (ownOutput_ >= 0) close(ownOutput_);
         closeWakePipe();
     }
-
-    bool screenBufferInfo(ScreenBufferInfo& info) override {
-        if (!driven_) return false;
-        pickUpResize();
-        screen_.screenBufferInfo(info);
-        return true;
-    }
-
-    void fillRow(Coord start, int length, uint16_t attribute) override {
-        if (driven_) screen_.fillRow(start, length, attribute);
-    }
-
-    bool writeRow(Coord start, const Cell* cells, int count) override {
-        if (!driven_) return false;
-        screen_.writeRow(start, cells, count);
-        return true;
-    }
-
-    void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
-        if (driven_) screen_.scrollRect(source, destinationTop, fillAttribute);
-    }
-
-    void setCursorPosition(Coord position) override {
-        if (driven_) screen_.setCursorPosition(position);
-    }
-
-    bool cursorVisible(bool& visible) override {
-        if (!driven_) return false;
-        visible = screen_.cursorVisible();
-        return true;
-    }
-
-    void setCursorVisible(bool visible) override {
-        if (driven_) screen_.setCursorVisible(visible);
-    }
-
-    // The window is the whole terminal; there is nothing to move.
-    void setWindow(Rect) override {}
 
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
         written = 0;
@@ -218,8 +177,8 @@ public:
             // only to a terminal it cannot address: one it draws is a console.)
             std::string text;
             vt::appendTerminalText(text, bytes, count);
-            if (driven_) {
-                flush();
+            if (drawn()) {
+                present();
                 view_.valid = false;
             }
             if (!writeToTerminal(text)) return false;
@@ -237,7 +196,7 @@ public:
 
     void beep(unsigned, unsigned durationMs) override {
         // The bell goes out with the frame the sleep below sends first.
-        if (driven_) {
+        if (drawn()) {
             bell_ = true;
         } else if (outputTty_) {
             writeToTerminal("\a");
@@ -248,19 +207,6 @@ public:
     bool inputIsConsole() override { return inputTty_; }
     // Signals stay on in the terminal's mode, so Ctrl+C is already handled.
     void enableProcessedInput() override {}
-
-    bool peekInput(InputEvent& event) override { return nextEvent() && input_.peek(event); }
-    bool readInput(InputEvent& event) override { return nextEvent() && input_.take(event); }
-
-    void setControlHandler(ControlHandler handler, bool install) override {
-        if (install) {
-            noteControlHandler(handler);
-        } else if (controlHandler() == handler) {
-            noteControlHandler(nullptr);
-        }
-    }
-
-    uint32_t virtualKeyToChar(uint16_t virtualKey) override { return vt::usBaseChar(virtualKey); }
 
     bool performanceFrequency(int64_t& countsPerSecond) override {
         countsPerSecond = 1000000000;
@@ -283,7 +229,7 @@ public:
     int readStdinByte() override {
         if (stdinNext_ == stdinEnd_) {
             // The read may wait for the stream's writer: show the screen first.
-            flush();
+            present();
             ssize_t n;
             do n = ::read(options_.inputFd, stdinBuffer_, sizeof stdinBuffer_);
             while (n < 0 && errno == EINTR);
@@ -295,11 +241,39 @@ public:
     }
 
     [[noreturn]] void exitProcess(int code) override {
-        flush();
+        present();
         restoreTerminal();
         std::fflush(nullptr);
         _exit(code);
     }
+
+protected:
+    cells::EventQueue& events() override { return input_; }
+
+    void pumpInput() override { readPending(); }
+
+    // Produce, then perform: one write for the whole frame.
+    void present() override {
+        if (!drawn()) return;
+        pickUpResize();
+        if (signals_.takeContinued()) view_.valid = false;
+        frame_.clear();
+        vt::renderFrame(screen(), view_, frame_);
+        if (bell_) frame_ += '\a';
+        bell_ = false;
+        // Nothing to send is the common case: a wait that input woke.
+        if (frame_.empty()) return;
+        if (!writeToTerminal(frame_)) {
+            // The terminal shows part of the frame: the next one draws it all.
+            view_.valid = false;
+            return;
+        }
+        std::string release;
+        renderRelease(view_, release);
+        signals_.noteRelease(release);
+    }
+
+    void updateScreenSize() override { pickUpResize(); }
 
 private:
     bool querySize(int& columns, int& rows) {
@@ -311,76 +285,36 @@ private:
     }
 
     void enterRawMode() {
-        if (tcgetattr(options_.inputFd, &original_) != 0) return;
-        haveMode_ = true;
-        termios raw = original_;
+        termios original{};
+        if (tcgetattr(options_.inputFd, &original) != 0) return;
+        termios raw = original;
         // Bytes as typed, no echo; ISIG stays so Ctrl+C and Ctrl+Z keep working.
         // CR stays CR (Enter) and LF stays LF (Ctrl+Enter); Ctrl+S and Ctrl+Q are keys.
         raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | IEXTEN));
         raw.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR | IXON));
         // A frame's bytes reach the terminal as the renderer counted them:
         // CR and LF each move the cursor one way, and nothing is added.
-        if (driven_ && sameTerminal(options_.inputFd, options_.outputFd)) raw.c_oflag &= tcflag_t(~OPOST);
+        if (drawn() && sameTerminal(options_.inputFd, options_.outputFd)) raw.c_oflag &= tcflag_t(~OPOST);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         tcsetattr(options_.inputFd, TCSANOW, &raw);
-        if (options_.processWide) noteModes(options_.inputFd, original_, raw);
+        signals_.noteModes(options_.inputFd, original, raw);
     }
 
-    // The goodbye and the mode from before, once.
+    // The release bytes and the mode from before, once.
     void restoreTerminal() {
-        if (options_.processWide) {
-            giveTerminalBack();
-            forgetTerminal();
-        } else {
-            if (driven_) {
-                flush();
-                std::string bytes;
-                renderGoodbye(view_, bytes);
-                writeToTerminal(bytes);
-            }
-            if (inputTty_ && haveMode_) tcsetattr(options_.inputFd, TCSANOW, &original_);
-        }
-        haveMode_ = false;
-        driven_ = false;
+        signals_.giveTerminalBack();
+        signals_.forgetTerminal();
+        setDrawn(false);
     }
 
+    // A resize since the last frame: the screen takes the terminal's size, and
+    // the terminal is drawn anew (its content may have moved or gone).
     void pickUpResize() {
+        if (!signals_.takeResized()) return;
         int columns = 0, rows = 0;
-        if (!options_.processWide) {
-            // Without a handler of ours, ask every time.
-            if (querySize(columns, rows) && (columns != screen_.columns() || rows != screen_.rows())) {
-                screen_.resize(columns, rows);
-                view_.valid = false;
-            }
-            return;
-        }
-        if (!takeResized()) return;
-        if (querySize(columns, rows)) screen_.resize(columns, rows);
+        if (querySize(columns, rows)) screen().resize(columns, rows);
         view_.valid = false;
-    }
-
-    // Produce, then perform: one write for the whole frame.
-    void flush() {
-        if (!driven_) return;
-        pickUpResize();
-        if (takeContinued()) view_.valid = false;
-        frame_.clear();
-        screen_.renderFrame(view_, frame_);
-        if (bell_) frame_ += '\a';
-        bell_ = false;
-        // Nothing to send is the common case: a wait that input woke.
-        if (frame_.empty()) return;
-        if (!writeToTerminal(frame_)) {
-            // The terminal shows part of the frame: the next one draws it all.
-            view_.valid = false;
-            return;
-        }
-        if (options_.processWide) {
-            std::string bytes;
-            renderGoodbye(view_, bytes);
-            noteGoodbye(bytes);
-        }
     }
 
     // Writes to the terminal, waiting for it when it is slow: false when it
@@ -392,7 +326,7 @@ private:
         pthread_sigmask(SIG_BLOCK, &handlers, &previous);
         size_t done = 0;
         {
-            std::lock_guard<std::timed_mutex> frame(frameLock());
+            std::lock_guard<std::timed_mutex> frame(signals_.frameLock());
             int64_t lastProgress = monotonicNs();
             while (done < bytes.size()) {
                 ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
@@ -403,10 +337,10 @@ private:
                 }
                 if (n < 0 && errno == EINTR) continue;
                 if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-                if (closing() || monotonicNs() - lastProgress >= stallNs) break;
+                if (signals_.closing() || monotonicNs() - lastProgress >= stallNs) break;
                 // While it waits, the signals may end or stop the program; their
-                // goodbye then lands inside this frame, which only a terminal
-                // that stopped reading could show.
+                // release bytes then land inside this frame, which only a
+                // terminal that stopped reading could show.
                 pthread_sigmask(SIG_SETMASK, &previous, nullptr);
                 pollfd ready{terminalFd_, POLLOUT, 0};
                 int polled = ::poll(&ready, 1, WriteWaitSliceMs);
@@ -434,7 +368,7 @@ private:
     void waitUntil(int64_t deadlineNs, bool untilInput) {
         while (true) {
             // Interrupted, woken or fed: a resize or a resume shows at once.
-            flush();
+            present();
             if (untilInput && (!input_.empty() || wakeGiven_.exchange(false))) return;
             const int64_t leftNs = deadlineNs - monotonicNs();
             if (leftNs <= 0) return;
@@ -537,7 +471,7 @@ private:
     // close request that a hang-up signal would bring.
     void inputGone() {
         inputClosed_ = true;
-        if (options_.processWide) requestClose();
+        signals_.requestClose();
     }
 
     void napAfterFailure(int timeoutMs) {
@@ -585,7 +519,7 @@ private:
     }
 
     void closeWakePipe() {
-        if (options_.processWide) noteWakePipe(-1);
+        signals_.noteWakePipe(-1);
         for (int& end : wakePipe_) {
             if (end >= 0) close(end);
             end = -1;
@@ -597,23 +531,15 @@ private:
         while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {}
     }
 
-    bool nextEvent() {
-        if (input_.empty()) readPending();
-        if (!input_.empty()) return true;
-        // Nothing pending: the program is about to wait.
-        flush();
-        return false;
-    }
-
     int64_t nowMs() const { return (monotonicNs() - origin_) / 1000000; }
 
     TerminalOptions options_;
+    TerminalSignals& signals_;
     ssize_t (*writeBytes_)(int, const void*, size_t);
     int (*poll_)(pollfd*, nfds_t, int);
     int64_t origin_;
     bool inputTty_ = false;
     bool outputTty_ = false;
-    bool driven_ = false;  // the output is a terminal drawn with frames
     int ownOutput_ = -1;
     int terminalFd_ = -1;  // where frames go: our own descriptor, or the process's
     bool inputClosed_ = false;
@@ -622,9 +548,6 @@ private:
     int wakePipe_[2]{-1, -1};
     bool wakePipeBroken_ = false;  // poll reported it in error: not polled again
     std::atomic<bool> wakeGiven_{false};
-    bool haveMode_ = false;
-    termios original_{};
-    GridScreen screen_;
     TerminalView view_;
     std::string frame_;
     bool bell_ = false;
@@ -636,20 +559,10 @@ private:
 
 }  // namespace
 
-Platform* openTerminalPlatform(const TerminalOptions& options) { return new TerminalPlatform(options); }
-
-void closeTerminalPlatform(Platform* platform) { delete platform; }
+std::unique_ptr<Platform> openTerminalPlatform(const TerminalOptions& options) {
+    return std::make_unique<TerminalPlatform>(options);
+}
 
 bool closeRequestsAnswered() { return closeThreadRuns(); }
 
 }  // namespace quellivax::platform::terminal
-
-namespace quellivax::platform {
-
-Platform* openNativePlatform() {
-    terminal::TerminalOptions options;
-    options.term = std::getenv("TERM");
-    return terminal::openTerminalPlatform(options);
-}
-
-}  // namespace quellivax::platform

@@ -6,8 +6,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/Platform.h"
+#include "platform/terminal/TerminalSignals.h"
 
 namespace quellivax::platform::terminal {
 
@@ -16,17 +18,18 @@ struct TerminalOptions {
     int inputFd = 0;
     int outputFd = 1;
     const char* term = nullptr;  // the terminal type; null, empty or "dumb": no cursor addressing
-    bool processWide = true;     // owns the process: signal handlers, exit restores the tty
+    // Where the platform records what gives the terminal back and learns of
+    // resizes and resumes; null: the process's own, which answers its signals.
+    TerminalSignals* signals = nullptr;
     // How bytes are written to the terminal and how the input and the wake
     // are polled; tests put faults in here.
     ssize_t (*writeBytes)(int fd, const void* bytes, size_t count) = nullptr;
     int (*poll)(pollfd* fds, nfds_t count, int timeoutMs) = nullptr;
 };
 
-// Builds the platform for the given descriptors; it lives until the process ends
-// unless destroyed by its owner (tests).
-Platform* openTerminalPlatform(const TerminalOptions& options);
-void closeTerminalPlatform(Platform* platform);
+// The platform for the given descriptors. Closing it (its end) gives the
+// terminal back, as the end of the process does.
+std::unique_ptr<Platform> openTerminalPlatform(const TerminalOptions& options);
 
 // Whether hang-up and termination are answered as the console's close request,
 // on a thread of the process's own; without it (no memory for its stack, no

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "platform/PcKeyboard.h"
-#include "platform/vt/Cp437.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/Cp437.h"
+#include "platform/cells/UsKeyboard.h"
 
 namespace quellivax::platform::vt {
 
@@ -15,6 +15,8 @@ namespace {
 
 namespace scan = platform::scan;
 namespace vk = platform::vk;
+using cells::cp437ByteForCodePoint;
+using cells::usKeyForByte;
 using State = KeyDecoder::State;
 
 // Sequences ending in a letter: CSI [1;m] X and SS3 [m] X (xterm, tmux,

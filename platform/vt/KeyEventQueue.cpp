@@ -23,23 +23,11 @@ void KeyEventQueue::settle(int64_t nowMs) {
     queueDecoded();
 }
 
-bool KeyEventQueue::peek(InputEvent& event) const {
-    if (events_.empty()) return false;
-    event = events_.front();
-    return true;
-}
-
-bool KeyEventQueue::take(InputEvent& event) {
-    if (!peek(event)) return false;
-    events_.pop_front();
-    return true;
-}
-
 void KeyEventQueue::queueDecoded() {
     for (const KeyEvent& key : decoded_) {
         InputEvent event;
         event.key = key;
-        events_.push_back(event);
+        push(event);
     }
     decoded_.clear();
 }

@@ -4,16 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/cells/EventQueue.h"
 #include "platform/vt/KeyDecoder.h"
 
 namespace quellivax::platform::vt {
 
-class KeyEventQueue {
+class KeyEventQueue : public cells::EventQueue {
 public:
     // Decodes bytes read at `nowMs`; every key they complete is queued.
     void feed(const uint8_t* bytes, size_t count, int64_t nowMs);
@@ -26,18 +26,12 @@ public:
     void settle(int64_t nowMs);
     // When settle is next due to decide on bytes that wait for more, if any do.
     std::optional<int64_t> settlesAtMs() const;
-    bool empty() const { return events_.empty(); }
-    size_t size() const { return events_.size(); }
-    // The oldest event; false when none is queued. `take` also removes it.
-    bool peek(InputEvent& event) const;
-    bool take(InputEvent& event);
 
 private:
     void queueDecoded();
 
     KeyDecoder decoder_;
     std::vector<KeyEvent> decoded_;
-    std::deque<InputEvent> events_;
 };
 
 }  // namespace quellivax::platform::vt

@@ -10,9 +10,15 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/vt/Cp437.h"
+#include "platform/cells/Cp437.h"
 
 namespace quellivax::platform::vt {
+
+using cells::appendGlyphUtf8;
+using cells::contentBound;
+using cells::DefaultAttribute;
+using cells::Grid;
+using cells::resizeGrid;
 
 namespace {
 
@@ -647,18 +653,28 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     out += frame.bytes;
 }
 
-void renderGoodbye(const TerminalView& view, std::string& out) {
-    Stroke goodbye{"", {0, 0, true, UnknownRendition}};
-    defaultRendition(goodbye);
-    goodbye.bytes += bytesOf(ShowCursor);
+void renderRelease(const TerminalView& view, std::string& out) {
+    Stroke release{"", {0, 0, true, UnknownRendition}};
+    defaultRendition(release);
+    release.bytes += bytesOf(ShowCursor);
     const int height = view.shown.height;
     if (view.lastUsedRow + 1 < height) {
-        goodbye.bytes += bytesOf(Cup, view.lastUsedRow + 2, 1);
+        release.bytes += bytesOf(Cup, view.lastUsedRow + 2, 1);
     } else {
         // The last row is in use: a new line scrolls the screen up by one.
-        goodbye.bytes += bytesOf(Cup, height, 1) + bytesOf(Cr) + bytesOf(Lf);
+        release.bytes += bytesOf(Cup, height, 1) + bytesOf(Cr) + bytesOf(Lf);
     }
-    out += goodbye.bytes;
+    out += release.bytes;
+}
+
+bool shownBy(const cells::GridScreen& screen, const TerminalView& view) {
+    return view.valid && screen.shownBy(view.shown);
+}
+
+void renderFrame(cells::GridScreen& screen, TerminalView& view, std::string& out) {
+    if (shownBy(screen, view)) return;
+    renderFrame(screen.nextFrame(), view, out);
+    screen.frameShown();
 }
 
 }  // namespace quellivax::platform::vt

@@ -1,24 +1,24 @@
 // The browser platform: the grid drawn on the page's terminal when the program
 // is about to wait, keys decoded from the bytes the terminal types, and the
 // program's sleeps and beeps as promises the browser settles in its own time.
-// The page's side of each call is the `host` object that page.js hands to the
-// module; the frames use only the renderer's sequences (listed in Renderer.cpp).
+// The page's side of each call is the `host` object that page.mjs hands to
+// the module; the frames use only the renderer's sequences (listed in
+// Renderer.cpp). The grid half of the seam is the cell console's.
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "platform/Native.h"
-#include "platform/vt/Cp437.h"
-#include "platform/vt/GridScreen.h"
+#include "platform/cells/CellConsole.h"
 #include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/vt/TerminalText.h"
 
 // clang-format off
 // The page's terminal takes the screen's size and starts blank.
@@ -74,53 +74,29 @@ namespace quellivax::platform::web {
 
 namespace {
 
-using vt::GridScreen;
 using vt::TerminalView;
 
 // The terminal's input is taken in pieces of this size, so that a huge paste
 // is decoded as the program reads it rather than all at once.
 constexpr int InputPiece = 256;
 
-ControlHandler controlHandler = nullptr;
-
 int64_t nowMs() { return int64_t(emscripten_get_now()); }
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public cells::CellConsole {
 public:
     WebPlatform(int columns, int rows) {
-        screen_.resize(columns, rows);
+        screen().resize(columns, rows);
         // The page's terminal has convertEol off: a line feed only moves down.
         view_.lineFeedReturns = false;
-        quellivax_open_screen(screen_.grid().width, screen_.grid().height);
+        quellivax_open_screen(screen().grid().width, screen().grid().height);
         // The initial clear.
-        flush();
+        present();
     }
-
-    bool screenBufferInfo(ScreenBufferInfo& info) override {
-        screen_.screenBufferInfo(info);
-        return true;
-    }
-    void fillRow(Coord start, int length, uint16_t attribute) override { screen_.fillRow(start, length, attribute); }
-    bool writeRow(Coord start, const Cell* cells, int count) override {
-        screen_.writeRow(start, cells, count);
-        return true;
-    }
-    void scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) override {
-        screen_.scrollRect(source, destinationTop, fillAttribute);
-    }
-    void setCursorPosition(Coord position) override { screen_.setCursorPosition(position); }
-    bool cursorVisible(bool& visible) override {
-        visible = screen_.cursorVisible();
-        return true;
-    }
-    void setCursorVisible(bool visible) override { screen_.setCursorVisible(visible); }
-    // The window is the whole screen; there is nothing to move.
-    void setWindow(Rect) override {}
 
     // The output layer sends raw bytes only when it sees no usable window,
     // which the page's screen always is; shown as glyphs all the same.
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
-        flush();
+        present();
         std::string text;
         vt::appendTerminalText(text, bytes, count);
         quellivax_write(text.data(), int(text.size()));
@@ -130,26 +106,13 @@ public:
     }
 
     void beep(unsigned frequency, unsigned durationMs) override {
-        flush();
+        present();
         quellivax_beep(int(frequency), double(durationMs));
     }
 
     bool inputIsConsole() override { return true; }
     // Ctrl+C is a key like any other in a page: there is no process to interrupt.
     void enableProcessedInput() override {}
-
-    bool peekInput(InputEvent& event) override { return nextEvent() && input_.peek(event); }
-    bool readInput(InputEvent& event) override { return nextEvent() && input_.take(event); }
-
-    void setControlHandler(ControlHandler handler, bool install) override {
-        if (install) {
-            controlHandler = handler;
-        } else if (controlHandler == handler) {
-            controlHandler = nullptr;
-        }
-    }
-
-    uint32_t virtualKeyToChar(uint16_t virtualKey) override { return vt::usBaseChar(virtualKey); }
 
     // performance.now(), in microseconds.
     bool performanceFrequency(int64_t& countsPerSecond) override {
@@ -176,20 +139,25 @@ public:
     // the page never resumes it. (Exiting from a call that Asyncify resumed
     // would throw its exit status into the page as an error.)
     [[noreturn]] void exitProcess(int code) override {
-        flush();
+        present();
         quellivax_ended(code);
         for (;;) quellivax_sleep(-1, 0);
     }
 
-private:
+protected:
+    cells::EventQueue& events() override { return input_; }
+
+    void pumpInput() override { readPending(); }
+
     // Produce, then perform: one write for the whole frame.
-    void flush() {
+    void present() override {
         frame_.clear();
-        screen_.renderFrame(view_, frame_);
+        vt::renderFrame(screen(), view_, frame_);
         // Nothing to send is the common case: a wait that input woke.
         if (!frame_.empty()) quellivax_write(frame_.data(), int(frame_.size()));
     }
 
+private:
     // Decodes what the terminal has typed, a piece at a time, until it gives
     // keys or there is no more.
     void readPending() {
@@ -211,7 +179,7 @@ private:
     // `wakeOnInput`, until input arrives or a wake is given, and no longer
     // than what waits for more bytes takes to settle.
     void wait(double ms, bool wakeOnInput) {
-        flush();
+        present();
         if (wakeOnInput) {
             if (std::exchange(woken_, false) || !input_.empty() || quellivax_input_pending() != 0) return;
             if (std::optional<int64_t> due = input_.settlesAtMs()) {
@@ -224,15 +192,6 @@ private:
         if (wakeOnInput) woken_ = false;
     }
 
-    bool nextEvent() {
-        if (input_.empty()) readPending();
-        if (!input_.empty()) return true;
-        // Nothing pending: the program is about to wait.
-        flush();
-        return false;
-    }
-
-    GridScreen screen_;
     TerminalView view_;
     std::string frame_;
     vt::KeyEventQueue input_;
@@ -241,22 +200,15 @@ private:
 
 }  // namespace
 
-Platform* openWebPlatform(int columns, int rows) { return new WebPlatform(columns, rows); }
-
-void closeWebPlatform(Platform* platform) { delete platform; }
+std::unique_ptr<Platform> openWebPlatform(int columns, int rows) {
+    return std::make_unique<WebPlatform>(columns, rows);
+}
 
 }  // namespace quellivax::platform::web
-
-namespace quellivax::platform {
-
-Platform* openNativePlatform() { return web::openWebPlatform(80, 25); }
-
-}  // namespace quellivax::platform
 
 // The page's close request (it is being left): the installed handler's answer,
 // 1 when it handled the request. The page ends the game after it, as a console
 // process ends after its close request.
 extern "C" EMSCRIPTEN_KEEPALIVE int quellivax_control(int type) {
-    using quellivax::platform::web::controlHandler;
-    return controlHandler != nullptr && controlHandler(uint32_t(type)) ? 1 : 0;
+    return quellivax::platform::cells::answerControlRequest(uint32_t(type)) ? 1 : 0;
 }

@@ -3,13 +3,14 @@
 // the browser its turn while the program's calls stay blocking (Asyncify).
 #pragma once
 
+#include <memory>
+
 #include "platform/Platform.h"
 
 namespace quellivax::platform::web {
 
 // The page's screen, columns x rows cells; the page's terminal takes that size.
 // The game's screen is 80x25; tests of the page's screen use smaller ones.
-Platform* openWebPlatform(int columns, int rows);
-void closeWebPlatform(Platform* platform);
+std::unique_ptr<Platform> openWebPlatform(int columns, int rows);
 
 }  // namespace quellivax::platform::web

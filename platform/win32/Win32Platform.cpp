@@ -11,9 +11,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
-
-#include "platform/Native.h"
 
 namespace quellivax::platform::win32 {
 
@@ -280,14 +279,6 @@ private:
 
 }  // namespace
 
-Platform* openWin32Platform() { return new Win32Platform(); }
-
-void closeWin32Platform(Platform* platform) { delete platform; }
+std::unique_ptr<Platform> openWin32Platform() { return std::make_unique<Win32Platform>(); }
 
 }  // namespace quellivax::platform::win32
-
-namespace quellivax::platform {
-
-Platform* openNativePlatform() { return win32::openWin32Platform(); }
-
-}  // namespace quellivax::platform

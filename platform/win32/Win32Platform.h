@@ -2,13 +2,13 @@
 // it is shaped after, on the process's standard handles.
 #pragma once
 
+#include <memory>
+
 #include "platform/Platform.h"
 
 namespace quellivax::platform::win32 {
 
-// Builds the platform on the process's standard input and output handles; it
-// lives until the process ends unless destroyed by its owner (tests).
-Platform* openWin32Platform();
-void closeWin32Platform(Platform* platform);
+// The platform on the process's standard input and output handles.
+std::unique_ptr<Platform> openWin32Platform();
 
 }  // namespace quellivax::platform::win32

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/input/Keyboard.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "runtime/Runtime.h"
 #include "tests/support/TestEnvironment.h"
 

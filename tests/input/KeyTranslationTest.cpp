@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/input/Keyboard.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::console::input {

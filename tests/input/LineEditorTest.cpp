@@ -8,7 +8,7 @@
 
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestEnvironment.h"
 

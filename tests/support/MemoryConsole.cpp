@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "tests/support/ScreenText.h"
 
 namespace quellivax::testing {
@@ -90,7 +90,7 @@ InputEvent MemoryConsole::keyUp(const KeyEvent& key) {
 }
 
 KeyEvent MemoryConsole::keyForByte(uint8_t byte) {
-    if (std::optional<KeyEvent> key = platform::vt::usKeyForByte(byte)) return *key;
+    if (std::optional<KeyEvent> key = platform::cells::usKeyForByte(byte)) return *key;
     KeyEvent key;
     key.keyDown = true;
     key.character = byte;
@@ -276,7 +276,7 @@ void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool ins
     }
 }
 
-uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::vt::usBaseChar(virtualKey); }
+uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::cells::usBaseChar(virtualKey); }
 
 // --- time
 

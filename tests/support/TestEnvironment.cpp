@@ -1,6 +1,8 @@
 // Fresh state records and the in-memory platform for each test.
 #include "tests/support/TestEnvironment.h"
 
+#include <utility>
+
 #include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
@@ -21,11 +23,24 @@ void resetAllState() {
     game::tableItems() = {};
 }
 
-TestEnvironment::TestEnvironment(MemoryConsole& console) : previous_(platform::install(&console)) { resetAllState(); }
+TestEnvironment::TestEnvironment(platform::Platform& console)
+    : installed_(&console), previous_(platform::install(&console)) {
+    resetAllState();
+}
 
-TestEnvironment::~TestEnvironment() {
+TestEnvironment::TestEnvironment(std::unique_ptr<platform::Platform> console)
+    : owned_(std::move(console)), installed_(owned_.get()), previous_(platform::install(installed_)) {
+    resetAllState();
+}
+
+TestEnvironment::~TestEnvironment() { close(); }
+
+void TestEnvironment::close() {
+    if (closed_) return;
+    closed_ = true;
     resetAllState();
     platform::install(previous_);
+    owned_.reset();
 }
 
 }  // namespace quellivax::testing

@@ -76,16 +76,14 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
         int master = -1, slave = -1;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         fcntl(master, F_SETFL, O_NONBLOCK);
-        MemoryConsole unused;
-        TestEnvironment environment(unused);
+        platform::terminal::TerminalSignals signals;
         platform::terminal::TerminalOptions options;
         options.inputFd = slave;
         options.outputFd = slave;
         options.term = "xterm-256color";
-        options.processWide = false;
-        platform::Platform* terminal = platform::terminal::openTerminalPlatform(options);
-        platform::install(terminal);
-        resetAllState();
+        options.signals = &signals;
+        TestEnvironment environment(platform::terminal::openTerminalPlatform(options));
+        platform::Platform* terminal = &environment.platform();
         // Typed while the scenario runs; a lone ESC is the Esc key only once
         // the pause after it has passed.
         std::thread typist([&scenario, master] {
@@ -100,8 +98,7 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
         terminal->sleep(0, false);  // about to wait: the screen is brought up to date
         platform::vt::VtEmulator vt(scenario.console.width, scenario.console.windowHeight);
         vt.feed(drain(master));
-        platform::install(&unused);
-        platform::terminal::closeTerminalPlatform(terminal);
+        environment.close();
         close(master);
         close(slave);
         EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();

@@ -29,8 +29,8 @@
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
 #include "platform/PcKeyboard.h"
+#include "platform/cells/Cp437.h"
 #include "platform/terminal/TerminalPlatform.h"
-#include "platform/vt/Cp437.h"
 #include "platform/vt/KeyDecoder.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
@@ -51,11 +51,15 @@
 namespace quellivax::platform::terminal {
 namespace {
 
+using cells::cp437Glyph;
 using console::output::PrintEnd;
-using vt::cp437Glyph;
 using vt::utf8;
 using vt::VtEmulator;
 namespace vk = platform::vk;
+
+// What the tests' terminals record and hear: no signal reaches it, so a test
+// that resizes its terminal says so, as SIGWINCH tells the process's own.
+TerminalSignals testSignals;
 
 struct PseudoTerminal {
     int master = -1;
@@ -76,6 +80,7 @@ struct PseudoTerminal {
         size.ws_col = uint16_t(columns);
         size.ws_row = uint16_t(rows);
         ioctl(master, TIOCSWINSZ, &size);
+        testSignals.noteResized();
     }
     // What the platform wrote so far.
     std::string drain() const {
@@ -100,7 +105,7 @@ TerminalOptions optionsFor(int inputFd, int outputFd, const char* term = "xterm-
     options.inputFd = inputFd;
     options.outputFd = outputFd;
     options.term = term;
-    options.processWide = false;
+    options.signals = &testSignals;
     return options;
 }
 
@@ -134,16 +139,14 @@ std::pair<std::string, std::string> bothScreens(int columns, int rows, const std
     PseudoTerminal tty(columns, rows);
     int input[2] = {-1, -1};
     if (inputFromPipe && pipe(input) != 0) ADD_FAILURE() << "pipe failed";
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave));
-    install(terminal);
+    testing::TestEnvironment environment(
+        openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave)));
+    Platform* terminal = &environment.platform();
     calls();
     terminal->sleep(0, false);  // about to wait: the screen is brought up to date
     VtEmulator vt(columns, rows, inputFromPipe);
     vt.feed(tty.drain());
-    install(&unused);
-    closeTerminalPlatform(terminal);
+    environment.close();
     for (int end : input)
         if (end >= 0) close(end);
     EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
@@ -249,12 +252,10 @@ TEST(TerminalPlatform, AFrameTheTerminalDidNotTakeWholeIsDrawnAgain) {
         expected = memoryScreen(console, U'_');
     }
     PseudoTerminal tty(40, 8);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
     TerminalOptions options = optionsFor(tty.slave, tty.slave);
     options.writeBytes = faultyWrite;
-    Platform* terminal = openTerminalPlatform(options);
-    install(terminal);
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
     VtEmulator vt(40, 8);
     vt.feed(tty.drain());
     faultsOn = true;
@@ -266,17 +267,15 @@ TEST(TerminalPlatform, AFrameTheTerminalDidNotTakeWholeIsDrawnAgain) {
     faultsOn = false;
     terminal->sleep(0, false);
     vt.feed(tty.drain());
-    install(&unused);
-    closeTerminalPlatform(terminal);
+    environment.close();
     EXPECT_GT(faultyCalls.load(), 7) << "the faults were met";
     EXPECT_EQ(vt.screen(U'_'), expected);
 }
 
 TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
+    Platform* terminal = &environment.platform();
     ASSERT_TRUE(terminal->inputIsConsole());
     InputEvent event;
     EXPECT_FALSE(terminal->peekInput(event));
@@ -287,7 +286,6 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     terminal->sleep(5000, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
-    install(terminal);
     std::vector<console::input::KeyCode> codes;
     while (terminal->peekInput(event)) {
         InputEvent taken;
@@ -295,20 +293,15 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
         EXPECT_EQ(taken.key.virtualKey, event.key.virtualKey);
         if (taken.key.keyDown) codes.push_back(console::input::translateKeyEvent(taken.key));
     }
-    install(&unused);
     EXPECT_EQ(codes,
               (std::vector<console::input::KeyCode>{'s', console::input::keys::Up, console::input::keys::Enter}));
-    closeTerminalPlatform(terminal);
 }
 
 // Bytes that decode to no key wake the platform's sleep, but the one-second
 // wait keeps its length; a key typed under the same noise still ends it.
 TEST(TerminalPlatform, BytesThatGiveNoKeyDoNotShortenTheWait) {
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
-    install(terminal);
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
     std::atomic<bool> stop{false};
     std::atomic<bool> typeKey{false};
     std::thread noise([&] {
@@ -335,16 +328,13 @@ TEST(TerminalPlatform, BytesThatGiveNoKeyDoNotShortenTheWait) {
     EXPECT_EQ(polled, "");
     EXPECT_LT(withKey, std::chrono::milliseconds(1000));
     EXPECT_EQ(console::input::pollKey(), "k");
-    install(&unused);
-    closeTerminalPlatform(terminal);
 }
 
 TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
     auto tty = std::make_unique<PseudoTerminal>(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
     int slave = dup(tty->slave);  // outlives the other end
-    Platform* terminal = openTerminalPlatform(optionsFor(slave, slave));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(slave, slave)));
+    Platform* terminal = &environment.platform();
     std::mt19937 random(7);
     std::string noise;
     for (int i = 0; i < 3000; ++i) noise += char(random() % 4 == 0 ? 0x1b : random());
@@ -361,7 +351,7 @@ TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
     terminal->sleep(20, true);
     terminal->sleep(20, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    closeTerminalPlatform(terminal);
+    environment.close();
     close(slave);
 }
 
@@ -369,14 +359,14 @@ TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
     PseudoTerminal tty(80, 25);
     termios before{};
     ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
     termios during{};
     tcgetattr(tty.slave, &during);
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_NE(during.c_lflag & ISIG, 0u) << "Ctrl+C and Ctrl+Z must keep working";
     EXPECT_EQ(during.c_iflag & ICRNL, 0u) << "Enter must stay CR";
     EXPECT_EQ(during.c_oflag & OPOST, 0u) << "a frame must reach the terminal as it was sent";
-    closeTerminalPlatform(terminal);
+    environment.close();
     termios after{};
     tcgetattr(tty.slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -393,7 +383,7 @@ bool reportClose(uint32_t type) {
 }
 
 // A child process that plays on a pseudo-terminal of its own with the
-// process-wide platform, as the game does, and reports through a pipe; the
+// process's own signals, as the game does, and reports through a pipe; the
 // parent keeps the terminal's mode from before the child took it.
 struct Child {
     PseudoTerminal tty{80, 25};
@@ -420,8 +410,9 @@ struct Child {
         closeReportFd = report[1];
         prepare();
         TerminalOptions options = optionsFor(tty.slave, tty.slave);
-        options.processWide = true;
-        Platform* terminal = openTerminalPlatform(options);
+        options.signals = nullptr;
+        testing::TestEnvironment environment(openTerminalPlatform(options));
+        Platform* terminal = &environment.platform();
         terminal->setControlHandler(reportClose, true);
         play(*terminal);
         _exit(0);
@@ -687,10 +678,8 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
         int columns, rows, bufferColumns, bufferRows;
     } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 80, 25}, {2, 2, 80, 25}};
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
-    install(terminal);
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
+    Platform* terminal = &environment.platform();
     clearScreen();
     printText("HELLO", PrintEnd::NewLine);
     for (const auto& size : sizes) {
@@ -714,8 +703,6 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
             EXPECT_NE(vt.screen().find("abc"), std::string::npos) << vt.screen();
         }
     }
-    install(&unused);
-    closeTerminalPlatform(terminal);
 }
 
 std::atomic<int> terminalWrites{0};
@@ -730,11 +717,10 @@ ssize_t countedWrite(int fd, const void* bytes, size_t count) {
 // kernel's buffer.
 TEST(TerminalPlatform, ALookWritesNothingWhenNothingChangedAndReadsABoundedChunk) {
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
     TerminalOptions options = optionsFor(tty.slave, tty.slave);
     options.writeBytes = countedWrite;
-    Platform* terminal = openTerminalPlatform(options);
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
     Cell cells[] = {{'H', 7}, {'I', 7}};
     terminal->writeRow({0, 3}, cells, 2);
     InputEvent event;
@@ -757,7 +743,6 @@ TEST(TerminalPlatform, ALookWritesNothingWhenNothingChangedAndReadsABoundedChunk
     ASSERT_EQ(ioctl(tty.slave, FIONREAD, &after), 0);
     EXPECT_GT(before, 1024);
     EXPECT_LE(before - after, 1024) << "one look read more than a chunk";
-    closeTerminalPlatform(terminal);
 }
 
 // At the speed request the terminal shrinks and grows back: it shows the
@@ -765,10 +750,8 @@ TEST(TerminalPlatform, ALookWritesNothingWhenNothingChangedAndReadsABoundedChunk
 TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
     using namespace console::output;
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
-    install(terminal);
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
+    Platform* terminal = &environment.platform();
     clearScreen();
     for (int i = 0; i < 9; ++i) printText("LINE " + std::to_string(i), PrintEnd::NewLine);
     printText("MINUTES LEFT:  60", PrintEnd::NewLine);
@@ -787,10 +770,9 @@ TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
     EXPECT_EQ(info.size.y, 25);
     writeRaw("5");
     terminal->sleep(0, false);
-    install(&unused);
     VtEmulator vt(80, 25);
     vt.feed(tty.drain());
-    closeTerminalPlatform(terminal);
+    environment.close();
     std::string screen = vt.screen();
     EXPECT_NE(screen.find("MINUTES LEFT:  60\nINPUT SPEED (1-5)\n? 5\n"), std::string::npos) << screen;
 }
@@ -803,7 +785,8 @@ TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     for (int b = 0; b < 256; ++b) all += char(b);
     ASSERT_EQ(write(input[1], all.data(), all.size()), ssize_t(all.size()));
     close(input[1]);
-    Platform* terminal = openTerminalPlatform(optionsFor(input[0], output[1]));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(input[0], output[1])));
+    Platform* terminal = &environment.platform();
     ScreenBufferInfo info;
     EXPECT_FALSE(terminal->screenBufferInfo(info));
     EXPECT_FALSE(terminal->inputIsConsole());
@@ -821,7 +804,7 @@ TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     // A closed pipe: the write fails, the process lives on.
     close(output[0]);
     EXPECT_FALSE(terminal->writeStdout(reinterpret_cast<const uint8_t*>("x"), 1, written));
-    closeTerminalPlatform(terminal);
+    environment.close();
     close(output[1]);
     close(input[0]);
 }
@@ -829,20 +812,21 @@ TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
 // A terminal without cursor addressing gets the game's bytes as text: each
 // as its glyph, only the bytes that move the cursor or ring as they are, so
 // that no typed or printed byte is a control byte to it.
-TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
+TEST(TerminalPlatform, ATerminalWithoutCursorAddressingIsNoConsoleAndGetsGlyphs) {
     PseudoTerminal tty(80, 25);
     const std::string bytes = "ab\x01\x1b\r\n\b\t\a\x7f\x82\x9b\xff";
     std::string expected = "ab" + utf8(U'\u263A') + utf8(U'\u2190') + "\r\n\b\t\a" + utf8(U'\u2302') + utf8(U'\u00E9') +
                            utf8(U'\u00A2') + utf8(U'\u00A0');
     for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(term == nullptr ? "unset" : term);
-        Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave, term));
+        testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave, term)));
+        Platform* terminal = &environment.platform();
         ScreenBufferInfo info;
         EXPECT_FALSE(terminal->screenBufferInfo(info));
         size_t written = 0;
         EXPECT_TRUE(terminal->writeStdout(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), written));
         EXPECT_EQ(written, bytes.size());
-        closeTerminalPlatform(terminal);
+        environment.close();
         // The pseudo-terminal's own output processing turns LF into CR LF.
         std::string shown = tty.drain();
         EXPECT_EQ(shown, std::string(expected).replace(expected.find("\r\n"), 2, "\r\r\n"));
@@ -901,12 +885,9 @@ TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE("a key at " + std::to_string(c.keyAtMs) + " ms");
         PseudoTerminal tty(80, 25);
-        testing::MemoryConsole unused;
-        testing::TestEnvironment environment(unused);
         TerminalOptions options = optionsFor(tty.slave, tty.slave);
         options.poll = pollAndTypeOnTime;
-        Platform* terminal = openTerminalPlatform(options);
-        install(terminal);
+        testing::TestEnvironment environment(openTerminalPlatform(options));
         if (c.keyAtMs < 0) typeAndWaitForIt(tty.master, tty.slave, "s");
         const Clock::time_point start = Clock::now();
         typing = {tty.master, tty.slave, c.keyAtMs < 0 ? "" : "s", start + milliseconds(c.keyAtMs)};
@@ -914,8 +895,7 @@ TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
         const auto took = Clock::now() - start;
         std::string polled = console::input::pollKey();
         typing = {};
-        install(&unused);
-        closeTerminalPlatform(terminal);
+        environment.close();
         if (c.endsEarly) {
             EXPECT_LT(took, milliseconds(1000));
         } else {
@@ -953,10 +933,7 @@ struct Rescue {
 // waits for a key without a time limit, which then takes Alt+F4.
 TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
-    install(terminal);
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
     const Clock::time_point start = Clock::now();
     std::string polled;
     {
@@ -970,8 +947,7 @@ TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
         polled = console::input::pollKey();
     }
     const auto took = Clock::now() - start;
-    install(&unused);
-    closeTerminalPlatform(terminal);
+    environment.close();
     EXPECT_EQ(polled, std::string({'\0', 'k'}));
     EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
 }
@@ -987,9 +963,8 @@ uint16_t keyOf(Platform& terminal) {
 // with the sequence before them, however long the program was busy.
 TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence) {
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
-    Platform* terminal = openTerminalPlatform(optionsFor(tty.slave, tty.slave));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
+    Platform* terminal = &environment.platform();
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
     const Clock::time_point start = Clock::now();
     {
@@ -1014,7 +989,6 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     EXPECT_EQ(keyOf(*terminal), 0);
     std::this_thread::sleep_for(milliseconds(2 * vt::EscapeTimeoutMs));
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
-    closeTerminalPlatform(terminal);
 }
 
 std::atomic<int> polls{0};
@@ -1041,14 +1015,11 @@ int countedPoll(pollfd* fds, nfds_t count, int timeoutMs) {
 // length without polling in a loop, and a typed key still ends one.
 TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
     PseudoTerminal tty(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
     TerminalOptions options = optionsFor(tty.slave, tty.slave);
     options.poll = pollThatCannotWatchTheInput;
     invalidFd = tty.slave;
     polls = 0;
-    Platform* terminal = openTerminalPlatform(options);
-    install(terminal);
+    testing::TestEnvironment environment(openTerminalPlatform(options));
     Clock::time_point start = Clock::now();
     console::input::sleepSeconds(1);
     const auto quiet = Clock::now() - start;
@@ -1063,8 +1034,7 @@ TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
     const auto withKey = Clock::now() - start;
     typist.join();
     std::string polled = console::input::pollKey();
-    install(&unused);
-    closeTerminalPlatform(terminal);
+    environment.close();
     EXPECT_GE(quiet, milliseconds(1000));
     EXPECT_LT(withKey, milliseconds(1000));
     EXPECT_EQ(polled, "k");
@@ -1074,12 +1044,11 @@ TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
 // so waits neither spin nor end early, and a wake still ends one.
 TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
     auto tty = std::make_unique<PseudoTerminal>(80, 25);
-    testing::MemoryConsole unused;
-    testing::TestEnvironment environment(unused);
     int slave = dup(tty->slave);  // outlives the other end
     TerminalOptions options = optionsFor(slave, slave);
     options.poll = countedPoll;
-    Platform* terminal = openTerminalPlatform(options);
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
     tty.reset();
     polls = 0;
     Clock::time_point start = Clock::now();
@@ -1095,7 +1064,7 @@ TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
     terminal->waitForInput();
     const auto woken = Clock::now() - start;
     waker.join();
-    closeTerminalPlatform(terminal);
+    environment.close();
     close(slave);
     EXPECT_GE(slept, milliseconds(600));
     EXPECT_LT(woken, std::chrono::seconds(5));

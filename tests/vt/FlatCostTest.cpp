@@ -1,18 +1,20 @@
 // A frame costs what changed, at any size: a clear marks only the rows that
 // held something, and the renderer looks at no cell past the content of the
-// rows it brings up to date, nor at any row outside them for the goodbye.
+// rows it brings up to date, nor at any row outside them for the release bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/vt/GridScreen.h"
+#include "platform/cells/GridScreen.h"
 #include "platform/vt/Renderer.h"
 #include "tests/vt/VtEmulator.h"
 
 namespace quellivax::platform::vt {
 namespace {
+
+using namespace cells;
 
 const std::vector<std::string> workingScreen = {
     "SYSTEM: WORKING", "SPEED:  1", "", "ROBOT STATUS",         "PLUVASK-OK",         "DAXIL-OK",
@@ -42,7 +44,7 @@ Tick drawTick(GridScreen& screen, TerminalView& view, int minute) {
     auto frame = [&] {
         tick.changed.emplace_back(screen.grid().changedFirst, screen.grid().changedLast);
         std::string bytes;
-        screen.renderFrame(view, bytes);
+        renderFrame(screen, view, bytes);
         tick.frames.push_back(bytes);
     };
     clear(screen);
@@ -62,7 +64,7 @@ TEST(FlatCost, ATickOnAHugeScreenTouchesTheRowsOfASmallOne) {
         screen.resize(size, size == 80 ? 25 : 1000);
         TerminalView view;
         std::string first;
-        screen.renderFrame(view, first);
+        renderFrame(screen, view, first);
         drawTick(screen, view, 1);
         ticks.push_back(drawTick(screen, view, 2));
         VtEmulator vt(screen.grid().width, screen.grid().height);
@@ -110,9 +112,9 @@ TEST(FlatCost, AFrameLooksAtNoCellPastTheContentOfTheRows) {
         markRowChanged(grid, 10, 0);
         bytes.clear();
         renderFrame(grid, view, bytes);
-        std::string goodbye;
-        renderGoodbye(view, goodbye);
-        return std::make_pair(bytes, goodbye);
+        std::string release;
+        renderRelease(view, release);
+        return std::make_pair(bytes, release);
     };
     const auto clean = drawn(false);
     const auto spoilt = drawn(true);
@@ -123,10 +125,10 @@ TEST(FlatCost, AFrameLooksAtNoCellPastTheContentOfTheRows) {
 
 // The last used row follows the frames without a look at the rows below
 // the ones they change: rows fill and empty, above, inside and below the span.
-TEST(FlatCost, TheGoodbyeFollowsTheLastUsedRowFrameByFrame) {
+TEST(FlatCost, TheReleaseBytesFollowTheLastUsedRowFrameByFrame) {
     const struct {
         std::vector<std::pair<int, const char*>> rows;  // row, its new text ("" blanks it)
-        int goodbyeRow;                                 // where the goodbye leaves the cursor
+        int releaseRow;                                 // where the release bytes leave the cursor
     } steps[] = {
         {{{2, "TWO"}, {5, "FIVE"}, {8, "EIGHT"}}, 9},
         {{{8, ""}}, 6},
@@ -140,7 +142,7 @@ TEST(FlatCost, TheGoodbyeFollowsTheLastUsedRowFrameByFrame) {
     TerminalView view;
     VtEmulator vt(10, 10);
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.goodbyeRow);
+        SCOPED_TRACE(step.releaseRow);
         for (const auto& [y, text] : step.rows) {
             for (int x = 0; x < 10; ++x) cellAt(grid, x, y).ch = uint8_t(x < int(strlen(text)) ? text[x] : ' ');
             markRowChanged(grid, y, int(strlen(text)));
@@ -150,10 +152,10 @@ TEST(FlatCost, TheGoodbyeFollowsTheLastUsedRowFrameByFrame) {
         clearRowsChanged(grid);
         vt.feed(bytes);
         VtEmulator after = vt;
-        std::string goodbye;
-        renderGoodbye(view, goodbye);
-        after.feed(goodbye);
-        EXPECT_EQ(after.cursorY(), step.goodbyeRow) << spelledOut(goodbye);
+        std::string release;
+        renderRelease(view, release);
+        after.feed(release);
+        EXPECT_EQ(after.cursorY(), step.releaseRow) << spelledOut(release);
         EXPECT_EQ(after.cursorX(), 0);
     }
 }

@@ -23,16 +23,16 @@ void GridConsole::resizeTerminal(int columns, int rows) {
     terminal_.feed("left over\r\nfrom before");
 }
 
-void GridConsole::sayGoodbye() {
-    std::string goodbye;
-    renderGoodbye(view_, goodbye);
-    terminal_.feed(goodbye);
-    frames_.push_back(goodbye);
+void GridConsole::sendRelease() {
+    std::string release;
+    renderRelease(view_, release);
+    terminal_.feed(release);
+    frames_.push_back(release);
 }
 
 void GridConsole::sendFrame(bool bell) {
     std::string frame;
-    screen_.renderFrame(view_, frame);
+    renderFrame(screen_, view_, frame);
     if (bell) frame += '\a';
     if (frame.empty()) return;
     terminal_.feed(frame);

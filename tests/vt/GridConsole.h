@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/vt/GridScreen.h"
+#include "platform/cells/GridScreen.h"
+#include "platform/vt/Renderer.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/vt/VtEmulator.h"
 
@@ -23,12 +24,12 @@ public:
     // The terminal takes another size: what it shows is unknown until the next
     // frame draws it whole, as after a real resize.
     void resizeTerminal(int columns, int rows);
-    // The frame the terminal's exit sends; then the goodbye, which leaves the
+    // The frame the terminal's exit sends; then the release bytes, which leave the
     // terminal to the shell.
     void sendLastFrame() { sendFrame(false); }
-    void sayGoodbye();
+    void sendRelease();
 
-    GridScreen& screen() { return screen_; }
+    cells::GridScreen& screen() { return screen_; }
     const TerminalView& view() const { return view_; }
     const VtEmulator& terminal() const { return terminal_; }
     // The frames sent, in order; a wait with nothing to send sends none.
@@ -50,7 +51,7 @@ private:
     void sendFrame(bool bell);
 
     bool lineFeedReturns_;
-    GridScreen screen_;
+    cells::GridScreen screen_;
     TerminalView view_;
     VtEmulator terminal_;
     std::vector<std::string> frames_;

@@ -4,11 +4,14 @@
 
 #include <string>
 
-#include "platform/vt/GridScreen.h"
+#include "platform/cells/GridScreen.h"
+#include "platform/vt/Renderer.h"
 #include "tests/vt/VtEmulator.h"
 
 namespace quellivax::platform::vt {
 namespace {
+
+using namespace cells;
 
 void put(GridScreen& screen, int x, int y, std::string_view text) {
     std::vector<Cell> cells;
@@ -59,8 +62,8 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     screen.resize(10, 4);
     TerminalView view;
     std::string out;
-    screen.renderFrame(view, out);
-    EXPECT_TRUE(screen.shownBy(view));
+    renderFrame(screen, view, out);
+    EXPECT_TRUE(shownBy(screen, view));
 
     put(screen, -3, 1, "abcde");  // the part left of the grid is cut off
     put(screen, 8, 2, "xyz");     // and the part right of it
@@ -70,14 +73,14 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     EXPECT_EQ(row(screen.grid(), 2), "        xy");
     EXPECT_EQ(screen.grid().changedFirst, 1);
     EXPECT_EQ(screen.grid().changedLast, 2);
-    EXPECT_FALSE(screen.shownBy(view));
+    EXPECT_FALSE(shownBy(screen, view));
 
     out.clear();
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     EXPECT_FALSE(out.empty());
-    EXPECT_TRUE(screen.shownBy(view));
+    EXPECT_TRUE(shownBy(screen, view));
     out.clear();
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     EXPECT_EQ(out, "") << "an unchanged grid sends nothing";
 }
 
@@ -90,15 +93,15 @@ TEST(GridScreen, AFrameWithNothingChangedLooksAtNoCell) {
     put(screen, 0, 0, "QUELLIVAX");
     TerminalView view;
     std::string out;
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     for (Cell& cell : view.shown.cells) cell.ch = 'x';
     out.clear();
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     EXPECT_EQ(out, "");
     // A change on one row: only that row is looked at, and only as far as
     // its content and what the terminal showed there go.
     put(screen, 0, 5, "ROBOT STATUS");
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     EXPECT_EQ(row(view.shown, 5), "ROBOT STATUS" + std::string(68, 'x'));
     EXPECT_EQ(row(view.shown, 6), std::string(80, 'x'));
 }
@@ -109,7 +112,7 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     for (int y = 0; y < 5; ++y) put(screen, 0, int16_t(y), std::string(4, char('a' + y)));
     TerminalView view;
     std::string out;
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     // Rows 2..4 up to row 0; the uncovered rows become blanks.
     screen.scrollRect({0, 2, 3, 4}, 0, 7);
     const Grid& grid = screen.grid();
@@ -133,7 +136,7 @@ TEST(GridScreen, AOneCellTerminalShowsTheCornerOfATwoByTwoGrid) {
     screen.setCursorPosition({1, 1});
     TerminalView view;
     std::string out;
-    screen.renderFrame(view, out);
+    renderFrame(screen, view, out);
     VtEmulator vt(1, 1);
     vt.feed(out);
     EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();

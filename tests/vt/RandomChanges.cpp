@@ -6,6 +6,8 @@
 
 namespace quellivax::platform::vt {
 
+using namespace cells;
+
 bool changeAtRandom(Grid& grid, std::mt19937& random, const RandomChanges& how) {
     auto below = [&random](int n) { return int(random() % unsigned(n)); };
     auto putText = [&grid](int x, int y, std::string_view text) {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "platform/vt/Grid.h"
+#include "platform/cells/Grid.h"
 
 namespace quellivax::platform::vt {
 
@@ -20,6 +20,6 @@ struct RandomChanges {
 
 // One frame's worth of changes (none to five), each marked as changed; true
 // when the grid took another size.
-bool changeAtRandom(Grid& grid, std::mt19937& random, const RandomChanges& how);
+bool changeAtRandom(cells::Grid& grid, std::mt19937& random, const RandomChanges& how);
 
 }  // namespace quellivax::platform::vt

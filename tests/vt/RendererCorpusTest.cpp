@@ -20,7 +20,7 @@
 #include "RandomChanges.h"
 #include "RendererCorpusBytes.h"
 #include "game/GameLoop.h"
-#include "platform/vt/Cp437.h"
+#include "platform/cells/Cp437.h"
 #include "platform/vt/Renderer.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestEnvironment.h"
@@ -28,6 +28,8 @@
 
 namespace quellivax::platform::vt {
 namespace {
+
+using namespace cells;
 
 // The bytes of a frame that reach the terminal: the tty adds a CR to each LF
 // when it turns LF into CR LF.
@@ -144,7 +146,7 @@ Part gameStream(int columns, int rows, bool lineFeedReturns) {
     } catch (const testing::ProgramExit&) {}
     console.sendLastFrame();
     EXPECT_TRUE(shows(console.terminal(), console.screen().grid()));
-    console.sayGoodbye();
+    console.sendRelease();
     EXPECT_EQ(player.repairs, 3) << "the stream should hold the repair banner three times";
     for (const std::string& frame : console.frames()) part.frameBytes.push_back(bytesOnTheLine(frame, lineFeedReturns));
     return part;

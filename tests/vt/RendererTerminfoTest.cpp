@@ -13,6 +13,8 @@
 namespace quellivax::platform::vt {
 namespace {
 
+using namespace cells;
+
 const char* const terminals[] = {"xterm-256color", "screen-256color", "tmux-256color", "rxvt-unicode-256color",
                                  "linux"};
 

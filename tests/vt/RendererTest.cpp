@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "RandomChanges.h"
-#include "platform/vt/Cp437.h"
+#include "platform/cells/Cp437.h"
 #include "platform/vt/Renderer.h"
 #include "tests/vt/VtEmulator.h"
 
 namespace quellivax::platform::vt {
 namespace {
+
+using namespace cells;
 
 void putText(Grid& grid, int x, int y, std::string_view text, uint16_t attribute = DefaultAttribute) {
     for (char c : text) cellAt(grid, x++, y) = Cell{uint8_t(c), attribute};
@@ -318,7 +320,7 @@ TEST(Renderer, AGridWithoutCellsIsOnlyCleared) {
     }
 }
 
-TEST(Renderer, GoodbyeLeavesTheCursorOnTheLineAfterTheLastUsedLine) {
+TEST(Renderer, TheReleaseBytesLeaveTheCursorOnTheLineAfterTheLastUsedLine) {
     const struct {
         int lastUsedRow;  // -1: nothing on the screen
         int cursorRow;
@@ -338,7 +340,7 @@ TEST(Renderer, GoodbyeLeavesTheCursorOnTheLineAfterTheLastUsedLine) {
             VtEmulator vt(10, 10, lineFeedReturns);
             frame(grid, view, vt);
             std::string bytes;
-            renderGoodbye(view, bytes);
+            renderRelease(view, bytes);
             vt.feed(bytes);
             expectListedSequences(bytes);
             EXPECT_TRUE(vt.faults().empty());

@@ -18,6 +18,8 @@
 namespace quellivax::platform::vt {
 namespace {
 
+using namespace cells;
+
 const char* const StatusScreen =
     "QUELLIVAX\n"
     "SYSTEM: STOPPED\n"
@@ -147,7 +149,7 @@ TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
     for (int y = 0; y < 12; ++y) put(0, y, "LINE " + std::to_string(y) + " OF THE SCREEN");
     TerminalView view;
     std::string bytes;
-    screen.renderFrame(view, bytes);
+    renderFrame(screen, view, bytes);
     screen.resize(20, 5);
     view.valid = false;
     VtEmulator vt(20, 5);
@@ -181,13 +183,44 @@ TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
         SCOPED_TRACE(step.shown);
         step.change();
         bytes.clear();
-        screen.renderFrame(view, bytes);
+        renderFrame(screen, view, bytes);
         vt.feed(bytes);
         EXPECT_TRUE(vt.faults().empty());
         EXPECT_EQ(vt.screen(), step.shown);
         EXPECT_EQ(vt.cursorX(), step.cursorX);
         EXPECT_EQ(vt.cursorY(), step.cursorY);
     }
+}
+
+// Shrunk, grown back, written to and shrunk to the same size again: the
+// corner shows what was written while the terminal was large.
+TEST(ShrunkTerminal, ACornerCutAgainShowsWhatWasWrittenMeanwhile) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    auto put = [&screen](int y, std::string_view text) {
+        std::vector<Cell> cells;
+        for (char c : text) cells.push_back({uint8_t(c), DefaultAttribute});
+        screen.writeRow({0, int16_t(y)}, cells.data(), int(cells.size()));
+    };
+    put(0, "FIRST");
+    put(20, "FAR BELOW");  // keeps the grid at 80x25 while the terminal is small
+    TerminalView view;
+    std::string bytes;
+    for (const auto& [columns, rows] : {std::pair{20, 5}, std::pair{80, 25}}) {
+        screen.resize(columns, rows);
+        view.valid = false;
+        renderFrame(screen, view, bytes);
+    }
+    put(0, "SECOND");
+    renderFrame(screen, view, bytes);
+    screen.resize(20, 5);
+    view.valid = false;
+    bytes.clear();
+    renderFrame(screen, view, bytes);
+    VtEmulator vt(20, 5);
+    vt.feed(bytes);
+    EXPECT_TRUE(vt.faults().empty());
+    EXPECT_EQ(vt.screen(), "SECOND\n");
 }
 
 }  // namespace

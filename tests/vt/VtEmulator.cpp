@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/vt/Cp437.h"
+#include "platform/cells/Cp437.h"
 #include "tests/support/ScreenText.h"
 
 namespace quellivax::platform::vt {
+
+using namespace cells;
 
 std::string utf8(char32_t c) {
     std::string out;

@@ -69,19 +69,15 @@ int main() {
                           "the page's screen is its buffer: there is no taller buffer to move the window down");
             continue;
         }
-        quellivax::platform::Platform* screen =
-            web::openWebPlatform(scenario.console.width, scenario.console.windowHeight);
-        quellivax::platform::Platform* previous = quellivax::platform::install(screen);
-        quellivax::testing::resetAllState();
+        quellivax::testing::TestEnvironment environment(
+            web::openWebPlatform(scenario.console.width, scenario.console.windowHeight));
+        quellivax::platform::Platform* screen = &environment.platform();
         scenario_type_keys(index, keysAsJson(scenario.keys).c_str());
         std::string result = scenario.run();
         // A sleep draws the frame, as a wait for a key would.
         screen->sleep(1, false);
         scenario_report(index, scenario.name, result.c_str(), scenario.expectedResult.c_str(),
                         scenario.expectedScreen.c_str());
-        quellivax::testing::resetAllState();
-        quellivax::platform::install(previous);
-        web::closeWebPlatform(screen);
     }
     scenario_done();
 }

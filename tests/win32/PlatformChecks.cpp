@@ -11,7 +11,7 @@
 #include "RealConsole.h"
 #include "console/input/Keyboard.h"
 #include "platform/PcKeyboard.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
@@ -178,7 +178,7 @@ void checkInput(Checks& checks, Platform& real) {
     for (uint16_t virtualKey : {uint16_t('A'), uint16_t('Q'), uint16_t('Z'), uint16_t('0'), uint16_t('7'),
                                 platform::vk::Space, platform::vk::Return, platform::vk::Tab, platform::vk::Back,
                                 platform::vk::Escape, platform::vk::Left, platform::vk::Delete, platform::vk::F1})
-        checks.expect(real.virtualKeyToChar(virtualKey) == platform::vt::usBaseChar(virtualKey),
+        checks.expect(real.virtualKeyToChar(virtualKey) == platform::cells::usBaseChar(virtualKey),
                       "base character of virtual key " + std::to_string(virtualKey));
 }
 
@@ -243,8 +243,7 @@ struct ControlCall {
 // handled; Ctrl+C, Ctrl+Break and the rest are left to the console, which
 // then ends the program.
 void checkControlRoutine(Checks& checks, Platform& real) {
-    Platform* previous = platform::install(&real);
-    resetAllState();
+    TestEnvironment environment(real);
     registrations.clear();
     consoleSetCtrlHandler = pointImportAt(recordRegistration);
     console::input::pumpConsoleInput();
@@ -285,8 +284,6 @@ void checkControlRoutine(Checks& checks, Platform& real) {
                       registrations.back().done,
                   "the exit step removes the handler that was registered");
     pointImportAt(consoleSetCtrlHandler);
-    resetAllState();
-    platform::install(previous);
 }
 
 DWORD elapsedMs(DWORD start) { return GetTickCount() - start; }
@@ -341,22 +338,18 @@ void checkTime(Checks& checks, Platform& real) {
 // The game's tick: a second's wait with nothing typed lasts a second, in
 // slices that may each end on input.
 void checkQuietWait(Checks& checks, Platform& real) {
-    Platform* previous = platform::install(&real);
-    resetAllState();
+    TestEnvironment environment(real);
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     DWORD start = GetTickCount();
     console::input::sleepSeconds(1);
     DWORD slept = elapsedMs(start);
     checks.expect(lastsItsTime(slept, 1000), "a one-second wait with nothing typed lasts a second" + tookText(slept));
-    resetAllState();
-    platform::install(previous);
 }
 
 // Events that give no key, put in every 30 ms while the console layer waits a
 // second: they wake the platform's sleep, but the wait keeps its length.
 void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
-    Platform* previous = platform::install(&real);
-    resetAllState();
+    TestEnvironment environment(real);
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     std::atomic<bool> stop{false};
     HANDLE noise = CreateThread(
@@ -393,14 +386,13 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
     checks.expect(lastsItsTime(took, 1000),
                   "events that give no key neither shorten nor lengthen a one-second wait" + tookText(took));
     checks.expect(polled.empty(), "events that give no key queue nothing");
-    resetAllState();
-    platform::install(previous);
 }
 
 }  // namespace
 
 void checkPlatformOnConsole(Checks& checks) {
-    Platform* real = platform::win32::openWin32Platform();
+    TestEnvironment environment(platform::win32::openWin32Platform());
+    Platform* real = &environment.platform();
     checkContract(checks, *real);
     checkQueries(checks, *real);
     checkInput(checks, *real);
@@ -409,11 +401,11 @@ void checkPlatformOnConsole(Checks& checks) {
     checkTime(checks, *real);
     checkQuietWait(checks, *real);
     checkNoiseDoesNotShortenTheWait(checks, *real);
-    platform::win32::closeWin32Platform(real);
 }
 
 void checkPlatformRedirected(Checks& checks) {
-    Platform* real = platform::win32::openWin32Platform();
+    TestEnvironment environment(platform::win32::openWin32Platform());
+    Platform* real = &environment.platform();
     platform::ScreenBufferInfo info;
     checks.expect(!real->screenBufferInfo(info), "the buffer query fails on redirected output");
     bool visible = false;
@@ -435,7 +427,6 @@ void checkPlatformRedirected(Checks& checks) {
     DWORD slept = elapsedMs(start);
     checks.expect(lastsItsTime(slept, 300),
                   "a sleep that may wake on input lasts its time on redirected input" + tookText(slept));
-    platform::win32::closeWin32Platform(real);
 }
 
 }  // namespace quellivax::testing::win32

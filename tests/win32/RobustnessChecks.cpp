@@ -11,7 +11,7 @@
 #include "console/input/Keyboard.h"
 #include "console/input/LineInput.h"
 #include "console/output/Output.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -30,7 +30,7 @@ DWORD pendingEvents() {
 std::vector<platform::KeyEvent> typed(const std::string& text) {
     std::vector<platform::KeyEvent> keys;
     for (char c : text)
-        if (std::optional<platform::KeyEvent> key = platform::vt::usKeyForByte(uint8_t(c))) keys.push_back(*key);
+        if (std::optional<platform::KeyEvent> key = platform::cells::usKeyForByte(uint8_t(c))) keys.push_back(*key);
     return keys;
 }
 
@@ -118,13 +118,9 @@ void checkResizedConsole(Checks& checks) {
 }  // namespace
 
 void checkRobustness(Checks& checks) {
-    platform::Platform* real = platform::win32::openWin32Platform();
-    platform::Platform* previous = platform::install(real);
+    TestEnvironment environment(platform::win32::openWin32Platform());
     checkRandomInput(checks);
     checkResizedConsole(checks);
-    resetAllState();
-    platform::install(previous);
-    platform::win32::closeWin32Platform(real);
 }
 
 }  // namespace quellivax::testing::win32

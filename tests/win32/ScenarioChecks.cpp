@@ -10,8 +10,7 @@
 namespace quellivax::testing::win32 {
 
 void checkScenarios(Checks& checks) {
-    platform::Platform* real = platform::win32::openWin32Platform();
-    platform::Platform* previous = platform::install(real);
+    TestEnvironment environment(platform::win32::openWin32Platform());
     for (const scenarios::Scenario& scenario : scenarios::allScenarios()) {
         std::string why;
         if (!resetConsole(scenario.console.width, scenario.console.bufferHeight, scenario.console.windowHeight, why)) {
@@ -29,9 +28,6 @@ void checkScenarios(Checks& checks) {
             checks.expectEqual(scenario.expectedBuffer, trimmedRows(seen.bufferLines()),
                                std::string(scenario.name) + ": the buffer");
     }
-    resetAllState();
-    platform::install(previous);
-    platform::win32::closeWin32Platform(real);
 }
 
 }  // namespace quellivax::testing::win32

@@ -10,7 +10,7 @@
 #include "Checks.h"
 #include "RealConsole.h"
 #include "console/input/Keyboard.h"
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -84,8 +84,7 @@ void checkWhatEndsAWait(Checks& checks, Platform& real) {
 // The close request's handler runs on the console's thread: it wakes the
 // program that waits for a key, which takes Alt+F4.
 void checkTheCloseRequestEndsAWait(Checks& checks, Platform& real) {
-    Platform* previous = platform::install(&real);
-    resetAllState();
+    TestEnvironment environment(real);
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     DWORD start = GetTickCount();
     {
@@ -96,21 +95,19 @@ void checkTheCloseRequestEndsAWait(Checks& checks, Platform& real) {
     std::string polled = console::input::pollKey();
     checks.expect(took < 3000, "a close request ends a wait for a key (took " + std::to_string(took) + " ms)");
     checks.expectEqual(std::string({'\0', 'k'}), polled, "the close request's Alt+F4 is polled after the wait");
-    resetAllState();
-    platform::install(previous);
 }
 
 // A burst larger than a batch, pending at once: the pump drains all of it,
 // and the ring keeps the newest 511 keys in the order they were typed.
 void checkABurstIsDrainedInOrder(Checks& checks, Platform& real) {
-    Platform* previous = platform::install(&real);
-    resetAllState();
+    TestEnvironment environment(real);
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     std::vector<platform::KeyEvent> keys;
     std::string typed;
     for (int i = 0; i < 1500; ++i) {
         const char letter = char('a' + i % 26);
-        if (std::optional<platform::KeyEvent> key = platform::vt::usKeyForByte(uint8_t(letter))) keys.push_back(*key);
+        if (std::optional<platform::KeyEvent> key = platform::cells::usKeyForByte(uint8_t(letter)))
+            keys.push_back(*key);
         typed += letter;
     }
     typeKeys(keys);
@@ -121,18 +118,16 @@ void checkABurstIsDrainedInOrder(Checks& checks, Platform& real) {
     for (std::string key = console::input::pollKey(); !key.empty(); key = console::input::pollKey()) polled += key;
     checks.expect(left == 0, "one pump drains every pending event (" + std::to_string(left) + " left)");
     checks.expectEqual(typed.substr(typed.size() - 511), polled, "the ring keeps the newest 511 keys, in order");
-    resetAllState();
-    platform::install(previous);
 }
 
 }  // namespace
 
 void checkWaits(Checks& checks) {
-    Platform* real = platform::win32::openWin32Platform();
+    TestEnvironment environment(platform::win32::openWin32Platform());
+    Platform* real = &environment.platform();
     checkWhatEndsAWait(checks, *real);
     checkTheCloseRequestEndsAWait(checks, *real);
     checkABurstIsDrainedInOrder(checks, *real);
-    platform::win32::closeWin32Platform(real);
 }
 
 }  // namespace quellivax::testing::win32

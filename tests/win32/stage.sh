@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Win32 stage: cross-builds the program and its tests with mingw-w64 and
-# runs the tests under Wine in a private prefix inside the build directory.
+# The Win32 stage: checks the build's includes, cross-builds the program and
+# its tests with mingw-w64 and runs the tests under Wine in a private prefix
+# inside the build directory.
 # As root it installs mingw-w64, Wine and tmux when they are missing.
 # Usage: tests/win32/stage.sh [build-dir]   (default build-win32)
 set -euo pipefail
@@ -12,6 +13,8 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 "$root/tools/ensure-deps" win32-test
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DQUELLIVAX_TESTS=ON >/dev/null
+# The Win32 build's libraries include only what they link.
+"$root/tools/check-includes" "$build"
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 
 # The tests use this prefix too (see tests/win32/CMakeLists.txt). Its server and

@@ -1,17 +1,14 @@
-// The seam's output calls over a cell grid, for a platform that draws the grid
-// on a terminal-like screen, and its frames. The grid is the console's buffer
-// and window at once: it grows with the screen, and takes a smaller screen's
-// size only once nothing would be lost; until then the screen shows its
-// top-left part, with the cursor inside.
+// The seam's output calls over a cell grid, for a platform whose screen is a
+// grid of cells, and the cells each frame shows. The grid is the console's
+// buffer and window at once: it grows with the screen, and takes a smaller
+// screen's size only once nothing would be lost; until then the screen shows
+// its top-left part, with the cursor inside.
 #pragma once
 
-#include <string>
-
 #include "platform/Platform.h"
-#include "platform/vt/Grid.h"
-#include "platform/vt/Renderer.h"
+#include "platform/cells/Grid.h"
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 class GridScreen {
 public:
@@ -41,12 +38,16 @@ public:
     bool cursorVisible() const { return grid_.cursorVisible; }
     void setCursorVisible(bool visible) { grid_.cursorVisible = visible; }
 
-    // True when the screen that `view` knows already shows the grid, so that a
-    // frame would send nothing; it looks at no cell.
-    bool shownBy(const TerminalView& view) const;
-    // Appends the bytes that bring the screen from `view` to the grid (nothing
-    // when it already agrees) and records the grid as shown.
-    void renderFrame(TerminalView& view, std::string& out);
+    // True when a screen known to show `shown` shows the grid already: the
+    // part it has room for, with the cursor and its visibility, and no row
+    // changed since the last frame. It looks at no cell.
+    bool shownBy(const Grid& shown) const;
+    // The cells of the next frame, with the rows changed since the last one
+    // marked: the grid, or while the screen is smaller its top-left part,
+    // brought up to date, the cursor kept inside.
+    const Grid& nextFrame();
+    // The frame is on the screen: no row has changed since.
+    void frameShown();
 
 private:
     // Takes the screen's size where it is smaller and nothing would be lost.
@@ -54,6 +55,7 @@ private:
     // The part of the grid the screen has room for, when it is smaller,
     // brought up to date from the grid's changed rows.
     void updatePart();
+    bool shrunk() const { return columns_ < grid_.width || rows_ < grid_.height; }
 
     Grid grid_;
     Grid part_;
@@ -61,4 +63,4 @@ private:
     int rows_ = 0;
 };
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

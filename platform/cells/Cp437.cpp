@@ -1,9 +1,9 @@
 // The code page 437 glyph table.
-#include "platform/vt/Cp437.h"
+#include "platform/cells/Cp437.h"
 
 #include <array>
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 namespace {
 
@@ -61,17 +61,6 @@ void appendUtf8(std::string& out, char32_t c) {
 
 void appendGlyphUtf8(std::string& out, uint8_t byte) { appendUtf8(out, cp437Glyph(byte)); }
 
-void appendTerminalText(std::string& out, const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t byte = bytes[i];
-        if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a') {
-            out += char(byte);
-        } else {
-            appendGlyphUtf8(out, byte);
-        }
-    }
-}
-
 std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);
     for (size_t i = 0; i < highGlyphs.size(); ++i)
@@ -79,4 +68,4 @@ std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint) {
     return std::nullopt;
 }
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

@@ -1,13 +1,12 @@
-// The PC code page 437 as Unicode: how each byte of a cell looks on a UTF-8
-// terminal, and which byte a typed character stands for.
+// The PC code page 437 as Unicode: how each byte of a cell looks on a screen
+// of Unicode glyphs, and which byte a typed character stands for.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 // The glyph shown for a byte: 0 a blank, 1..31 and 127 their symbols,
 // 128..255 the letters and box characters. Never a control character.
@@ -17,11 +16,7 @@ void appendGlyphUtf8(std::string& out, uint8_t byte);
 // The byte a typed character stands for: printable ASCII itself, others where
 // the code page has them (128..255); nothing for the rest.
 std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint);
-// Appends the text a terminal is sent for raw bytes: each as its glyph, so
-// that nothing printed can be a control sequence, but for the bytes that move
-// the cursor or ring (CR, LF, BS, Tab, BEL), which pass as they are.
-void appendTerminalText(std::string& out, const uint8_t* bytes, size_t count);
 // Appends a code point in UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

@@ -1,6 +1,6 @@
-// The cell grid a terminal-like platform keeps as the truth of its screen, with
-// the span of rows changed since the last frame and where each row's content
-// ends, so that bringing the terminal up to date looks only at what changed.
+// The cell grid a platform on cells keeps as the truth of its screen, with the
+// span of rows changed since the last frame and where each row's content ends,
+// so that bringing the screen up to date looks only at what changed.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "platform/Platform.h"
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 constexpr uint16_t DefaultAttribute = 7;
 
@@ -43,4 +43,4 @@ void clearRowsChanged(Grid& grid);
 // Row y's bound on where its content ends.
 int contentBound(const Grid& grid, int y);
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

@@ -1,9 +1,9 @@
-// The seam's output calls over the cell grid, and its frames.
-#include "platform/vt/GridScreen.h"
+// The seam's output calls over the cell grid, and the cells of its frames.
+#include "platform/cells/GridScreen.h"
 
 #include <algorithm>
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 namespace {
 
@@ -33,6 +33,9 @@ void GridScreen::resize(int columns, int rows) {
     const int width = std::max({columns, MinCells, grid_.width});
     const int height = std::max({rows, MinCells, grid_.height});
     if (width != grid_.width || height != grid_.height) grid_ = resized(grid_, width, height);
+    // A part kept from an earlier time at this size would miss the frames
+    // drawn from the whole grid since: the next one is cut afresh.
+    part_ = Grid{};
     fit();
 }
 
@@ -117,13 +120,12 @@ void GridScreen::setCursorPosition(Coord position) {
                     int16_t(std::clamp<int>(position.y, 0, grid_.height - 1))};
 }
 
-bool GridScreen::shownBy(const TerminalView& view) const {
-    if (!view.valid || rowsChanged(grid_)) return false;
+bool GridScreen::shownBy(const Grid& shown) const {
+    if (rowsChanged(grid_)) return false;
     int width = std::min(columns_, grid_.width), height = std::min(rows_, grid_.height);
-    if (view.shown.width != width || view.shown.height != height) return false;
-    return view.shown.cursorVisible == grid_.cursorVisible &&
-           view.shown.cursor.x == std::min<int>(grid_.cursor.x, width - 1) &&
-           view.shown.cursor.y == std::min<int>(grid_.cursor.y, height - 1);
+    if (shown.width != width || shown.height != height) return false;
+    return shown.cursorVisible == grid_.cursorVisible && shown.cursor.x == std::min<int>(grid_.cursor.x, width - 1) &&
+           shown.cursor.y == std::min<int>(grid_.cursor.y, height - 1);
 }
 
 void GridScreen::updatePart() {
@@ -142,16 +144,15 @@ void GridScreen::updatePart() {
     part_.cursorVisible = grid_.cursorVisible;
 }
 
-void GridScreen::renderFrame(TerminalView& view, std::string& out) {
-    if (shownBy(view)) return;
-    if (columns_ < grid_.width || rows_ < grid_.height) {
-        updatePart();
-        vt::renderFrame(part_, view, out);
-        clearRowsChanged(part_);
-    } else {
-        vt::renderFrame(grid_, view, out);
-    }
+const Grid& GridScreen::nextFrame() {
+    if (!shrunk()) return grid_;
+    updatePart();
+    return part_;
+}
+
+void GridScreen::frameShown() {
+    clearRowsChanged(part_);
     clearRowsChanged(grid_);
 }
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

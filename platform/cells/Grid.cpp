@@ -1,9 +1,9 @@
 // The cell grid, its changed rows and where their content ends.
-#include "platform/vt/Grid.h"
+#include "platform/cells/Grid.h"
 
 #include <algorithm>
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 void resizeGrid(Grid& grid, int width, int height) {
     grid.width = width;
@@ -49,4 +49,4 @@ int contentBound(const Grid& grid, int y) {
     return size_t(y) < grid.contentEnds.size() ? grid.contentEnds[size_t(y)] : grid.width;
 }
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

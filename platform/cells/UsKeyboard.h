@@ -9,7 +9,7 @@
 #include "platform/PcKeyboard.h"
 #include "platform/Platform.h"
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 // MapVirtualKey(vk, MAPVK_VK_TO_CHAR) on a US layout: the unshifted character,
 // capital letters for letter keys, 0 for keys without a character.
@@ -21,4 +21,4 @@ uint32_t usBaseChar(uint16_t virtualKey);
 // 127 give nothing.
 std::optional<KeyEvent> usKeyForByte(uint8_t byte);
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells

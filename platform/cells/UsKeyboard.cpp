@@ -1,9 +1,9 @@
 // The US PC keyboard layout tables.
-#include "platform/vt/UsKeyboard.h"
+#include "platform/cells/UsKeyboard.h"
 
 #include <array>
 
-namespace quellivax::platform::vt {
+namespace quellivax::platform::cells {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::optional<KeyEvent> usKeyForByte(uint8_t byte) {
     return std::nullopt;
 }
 
-}  // namespace quellivax::platform::vt
+}  // namespace quellivax::platform::cells
