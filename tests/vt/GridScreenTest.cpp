@@ -2,6 +2,7 @@
 // must look at, and a screen that shrinks and grows back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/vt/GridScreen.h"
@@ -77,6 +78,11 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     out.clear();
     screen.renderFrame(view, out);
     EXPECT_EQ(out, "") << "an unchanged grid sends nothing";
+
+    // A blank fill that runs to the right edge reaches the last column.
+    put(screen, 0, 3, "0123456789");
+    screen.fillRow({4, 3}, 6, 7);
+    EXPECT_EQ(row(screen.grid(), 3), "0123");
 }
 
 // A frame with nothing changed since the last one looks at no cell: had it
@@ -118,25 +124,34 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     EXPECT_EQ(grid.changedLast, 4);
 }
 
-TEST(GridScreen, AOneCellTerminalShowsTheCornerOfATwoByTwoGrid) {
-    GridScreen screen;
-    screen.resize(1, 1);
-    ScreenBufferInfo info;
-    screen.screenBufferInfo(info);
-    EXPECT_EQ(info.size.x, 2);
-    EXPECT_EQ(info.size.y, 2);
-    put(screen, 0, 0, "AB");
-    put(screen, 0, 1, "CD");
-    screen.setCursorPosition({1, 1});
-    TerminalView view;
-    std::string out;
-    screen.renderFrame(view, out);
-    VtEmulator vt(1, 1);
-    vt.feed(out);
-    EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-    EXPECT_EQ(vt.screen(), "A\n");
-    EXPECT_EQ(vt.cursorX(), 0);
-    EXPECT_EQ(vt.cursorY(), 0);
+// A terminal of one row or one column shows the corner of a grid of two.
+TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCornerOfALargerGrid) {
+    const struct {
+        int columns, rows;
+        std::string screen;
+        int cursorX, cursorY;
+    } cases[] = {{1, 1, "A\n", 0, 0}, {3, 1, "AB\n", 1, 0}, {1, 3, "A\nC\n", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        GridScreen screen;
+        screen.resize(c.columns, c.rows);
+        ScreenBufferInfo info;
+        screen.screenBufferInfo(info);
+        EXPECT_EQ(info.size.x, std::max(c.columns, 2));
+        EXPECT_EQ(info.size.y, std::max(c.rows, 2));
+        put(screen, 0, 0, "AB");
+        put(screen, 0, 1, "CD");
+        screen.setCursorPosition({1, 1});
+        TerminalView view;
+        std::string out;
+        screen.renderFrame(view, out);
+        VtEmulator vt(c.columns, c.rows);
+        vt.feed(out);
+        EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+        EXPECT_EQ(vt.screen(), c.screen);
+        EXPECT_EQ(vt.cursorX(), c.cursorX);
+        EXPECT_EQ(vt.cursorY(), c.cursorY);
+    }
 }
 
 }  // namespace
