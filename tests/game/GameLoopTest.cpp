@@ -299,6 +299,20 @@ TEST_F(GameLoop, ABreakdownOfTheLastRobotStopsTheFactoryToo) {
             "ENTER R TO REPLACE BROKEN PART\n"
             "?\n"));
     EXPECT_FALSE(anyScreenHolds("TULKI-BROKEN")) << "the factory ran on after the breakdown";
+    // The tick before: the minutes count on from the first cycle.
+    EXPECT_TRUE(
+        saw("SYSTEM: WORKING\n"
+            "SPEED:  5\n"
+            "\n"
+            "ROBOT STATUS\n"
+            "PLUVASK-MALFUNCTION DANGER\n"
+            "DAXIL-MALFUNCTION DANGER\n"
+            "MORVE-MALFUNCTION DANGER\n"
+            "TULKI-OK\n"
+            "\n"
+            "COOKIES PRODUCED:  410\n"
+            "MINUTES ELAPSED: 26\n"
+            "TO STOP PRESS S\n"));
     EXPECT_TRUE(
         saw("GAME OVER !\n"
             "Your factory made 425 cookies\n"
