@@ -51,6 +51,55 @@ TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
     EXPECT_EQ(row(grid, 11), "?");
     EXPECT_EQ(grid.cursor.x, 2);
     EXPECT_EQ(grid.cursor.y, 11) << "the cursor comes back to where it was placed";
+
+    // Placed beyond both edges of the smaller grid, it stands in its corner.
+    screen.setCursorPosition({75, 20});
+    screen.resize(60, 10);
+    screen.screenBufferInfo(info);
+    EXPECT_EQ(info.cursor.x, 59);
+    EXPECT_EQ(info.cursor.y, 9);
+}
+
+// A frame follows the cursor alone: hidden, shown again, moved.
+TEST(GridScreen, TheCursorAloneMakesAFrame) {
+    GridScreen screen;
+    screen.resize(10, 4);
+    put(screen, 0, 0, "ab");
+    screen.setCursorPosition({2, 0});
+    TerminalView view;
+    std::string out;
+    screen.renderFrame(view, out);
+    VtEmulator vt(10, 4);
+    vt.feed(out);
+    const struct {
+        const char* what;
+        bool visible;
+        Coord at;
+    } steps[] = {{"hidden", false, {2, 0}}, {"shown", true, {2, 0}}, {"moved", true, {5, 3}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        screen.setCursorVisible(step.visible);
+        screen.setCursorPosition(step.at);
+        out.clear();
+        screen.renderFrame(view, out);
+        vt.feed(out);
+        EXPECT_EQ(vt.cursorVisible(), step.visible);
+        EXPECT_EQ(vt.cursorX(), step.at.x);
+        EXPECT_EQ(vt.cursorY(), step.at.y);
+    }
+}
+
+// Cells shown at a wide, short size come back after a narrow, tall one.
+TEST(GridScreen, WhatEachSizeShowedComesBackWhenTheScreenGrows) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    put(screen, 0, 20, "LOW");
+    screen.resize(100, 10);
+    put(screen, 90, 0, "WIDE");
+    screen.resize(60, 30);
+    screen.resize(100, 30);
+    EXPECT_EQ(row(screen.grid(), 0), std::string(90, ' ') + "WIDE");
+    EXPECT_EQ(row(screen.grid(), 20), "LOW");
 }
 
 TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
@@ -79,10 +128,14 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     screen.renderFrame(view, out);
     EXPECT_EQ(out, "") << "an unchanged grid sends nothing";
 
-    // A blank fill that runs to the right edge reaches the last column.
+    // A blank fill that runs to the right edge reaches the last column, and
+    // the next frame shows it.
     put(screen, 0, 3, "0123456789");
+    screen.renderFrame(view, out);
     screen.fillRow({4, 3}, 6, 7);
     EXPECT_EQ(row(screen.grid(), 3), "0123");
+    screen.renderFrame(view, out);
+    EXPECT_EQ(row(view.shown, 3), "0123");
 }
 
 // A frame with nothing changed since the last one looks at no cell: had it
@@ -124,7 +177,8 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     EXPECT_EQ(grid.changedLast, 4);
 }
 
-// A terminal of one row or one column shows the corner of a grid of two.
+// A terminal of one row or one column shows the corner of a grid of two,
+// and what changes there afterwards.
 TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCornerOfALargerGrid) {
     const struct {
         int columns, rows;
@@ -151,6 +205,13 @@ TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCornerOfALargerGrid) {
         EXPECT_EQ(vt.screen(), c.screen);
         EXPECT_EQ(vt.cursorX(), c.cursorX);
         EXPECT_EQ(vt.cursorY(), c.cursorY);
+        put(screen, 0, 0, "Z");
+        screen.setCursorVisible(false);
+        out.clear();
+        screen.renderFrame(view, out);
+        vt.feed(out);
+        EXPECT_EQ(vt.glyph(0, 0), U'Z');
+        EXPECT_FALSE(vt.cursorVisible());
     }
 }
 
