@@ -52,12 +52,15 @@ TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
     EXPECT_EQ(grid.cursor.x, 2);
     EXPECT_EQ(grid.cursor.y, 11) << "the cursor comes back to where it was placed";
 
-    // Placed beyond both edges of the smaller grid, it stands in its corner.
+    // Placed beyond both edges of the smaller grid, it stands in its corner,
+    // and a hidden cursor stays hidden.
     screen.setCursorPosition({75, 20});
+    screen.setCursorVisible(false);
     screen.resize(60, 10);
     screen.screenBufferInfo(info);
     EXPECT_EQ(info.cursor.x, 59);
     EXPECT_EQ(info.cursor.y, 9);
+    EXPECT_FALSE(screen.cursorVisible());
 }
 
 // A frame follows the cursor alone: hidden, shown again, moved.
@@ -75,7 +78,10 @@ TEST(GridScreen, TheCursorAloneMakesAFrame) {
         const char* what;
         bool visible;
         Coord at;
-    } steps[] = {{"hidden", false, {2, 0}}, {"shown", true, {2, 0}}, {"moved", true, {5, 3}}};
+    } steps[] = {{"hidden", false, {2, 0}},
+                 {"shown", true, {2, 0}},
+                 {"moved along", true, {5, 0}},
+                 {"moved down", true, {5, 3}}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         screen.setCursorVisible(step.visible);
