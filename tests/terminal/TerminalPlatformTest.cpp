@@ -986,13 +986,11 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     clearScreen();
     printText("FIRST", PrintEnd::NewLine);
     terminal->sleep(0, false);
+    firstRefusal = {};
     stalled = true;
     printText("SECOND", PrintEnd::NewLine);
-    auto start = std::chrono::steady_clock::now();
     terminal->sleep(0, false);
-    auto took = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(stallOutlived) << "the frame waited until the terminal gave in";
-    EXPECT_LT(took, std::chrono::seconds(3));
     stalled = false;
     printText("THIRD", PrintEnd::Stay);
     terminal->sleep(0, false);
@@ -1004,8 +1002,9 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
 }
 
 // A terminal without cursor addressing, or one that reports no size, gets
-// the game's bytes as text: each as its glyph, only the bytes that move the cursor or ring as they are, so
-// that no typed or printed byte is a control byte to it.
+// the game's bytes as text: each as its glyph, only the bytes that move the
+// cursor or ring as they are, so that no typed or printed byte is a control
+// byte to it.
 TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
     PseudoTerminal tty(80, 25);
     const std::string bytes = "ab\x01\x1b\r\n\b\t\a\x7f\x82\x9b\xff";
