@@ -38,6 +38,19 @@ bool robot3BreaksInTick15WithTheWingNut(Draws& d) {
     return d.breakdown() >= 14 && d.breakdown() >= 14 && d.breakdown() < 14 && d.part() == 4;
 }
 
+// Speed 5: robot 3 breaks down in tick 10 and its wing nut leaves -15
+// cookies; after the repair the factory is stopped after each of 16 ticks
+// (no breakdown with no tick since the start), then runs ticks 17 to 19, and
+// in the 19th robot 4 reaches danger and breaks down while robots 1 to 3 in
+// danger hold; the notice then draws part 1.
+bool robot4BreaksAfterTheWingNut(Draws& d) {
+    if (!robot3BreaksInTick10WithTheWingNut(d)) return false;
+    // The draws of ticks 4 to 18: robots 1 and 2 in danger from tick 4, robot 3 from tick 10.
+    for (int tick = 4; tick <= 18; ++tick)
+        for (int robot = tick >= 10 ? 3 : 2; robot > 0; --robot) d.breakdown();
+    return d.breakdown() >= 2 && d.breakdown() >= 2 && d.breakdown() >= 2 && d.breakdown() < 2 && d.part() == 1;
+}
+
 using GameLoop = GameScenario;
 
 TEST_F(GameLoop, TheRequestsAskAgainUntilTheyGetAnAnswerTheyTake) {
@@ -260,6 +273,59 @@ TEST_F(GameLoop, ARepairResetsEveryRobotInDanger) {
     }
 }
 
+TEST_F(GameLoop, ABreakdownOfTheLastRobotStopsTheFactoryToo) {
+    const int64_t start = startTimeFor(robot4BreaksAfterTheWingNut);
+    answers = {typed("5"), typed("s"), typed("R")};
+    for (int tick = 1; tick <= 16; ++tick) {
+        answers.push_back(typed("5"));
+        answers.push_back(typed("s"));
+        answers.push_back(pressed("s"));
+    }
+    for (const char* line : {"5", "s", "R", "5", "q", ""}) answers.push_back(typed(line));
+    EXPECT_EQ(play(start), 0);
+    EXPECT_TRUE(
+        saw("QUELLIVAX\n"
+            "SYSTEM: STOPPED\n"
+            "ROBOT STATUS\n"
+            "PLUVASK       -MALFUNCTION DANGER\n"
+            "DAXIL         -MALFUNCTION DANGER\n"
+            "MORVE         -MALFUNCTION DANGER\n"
+            "TULKI         -BROKEN\n"
+            "HIS FIBOMEDIATOR MUST BE REPLACED\n"
+            "COST (IN COOKIES): 10\n"
+            "\n"
+            "COOKIES PRODUCED:  435\n"
+            "MINUTES LEFT:  33\n"
+            "ENTER R TO REPLACE BROKEN PART\n"
+            "?\n"));
+    EXPECT_FALSE(anyScreenHolds("TULKI-BROKEN")) << "the factory ran on after the breakdown";
+    // The tick before: the minutes count on from the first cycle.
+    EXPECT_TRUE(
+        saw("SYSTEM: WORKING\n"
+            "SPEED:  5\n"
+            "\n"
+            "ROBOT STATUS\n"
+            "PLUVASK-MALFUNCTION DANGER\n"
+            "DAXIL-MALFUNCTION DANGER\n"
+            "MORVE-MALFUNCTION DANGER\n"
+            "TULKI-OK\n"
+            "\n"
+            "COOKIES PRODUCED:  410\n"
+            "MINUTES ELAPSED: 26\n"
+            "TO STOP PRESS S\n"));
+    EXPECT_TRUE(
+        saw("GAME OVER !\n"
+            "Your factory made 425 cookies\n"
+            "in 27 minutes\n"
+            "?\n"));
+    const GameState& state = gameState();
+    const float wear[] = {50, 50, 50, 0};
+    for (size_t robot = 1; robot <= 4; ++robot) {
+        SCOPED_TRACE(robot);
+        EXPECT_EQ(state.wear[robot], wear[robot - 1]);
+    }
+}
+
 TEST_F(GameLoop, TheBreakdownTickShowsTheRobotsUpToTheBrokenOneOnly) {
     // With standard output redirected every byte stays, also those of the
     // tick that the repair's screen replaces at once.
@@ -336,6 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                "GAME OVER !\nYour factory made 500 cookies\nin 20 minutes\nYou did it!\n?\n"},
         Ending{"VictoryWith499_5", "3.7", 27,
                "GAME OVER !\nYour factory made 499.5 cookies\nin 27 minutes\nYou did it!\n?\n"},
+        Ending{"FailureAlone", "1", 60, "GAME OVER !\nYour factory made 300 cookies\nin 60 minutes\nyou failed!\n?\n"},
         Ending{"BothVerdicts", "1.68", 60,
                "GAME OVER !\nYour factory made 503.9998 cookies\nin 60 minutes\nYou did it!\nyou failed!\n?\n"},
         Ending{"QuitAtOnce", "5", 0, "GAME OVER !\nYour factory made 0 cookies\nin 0 minutes\n?\n"}),

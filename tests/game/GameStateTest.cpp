@@ -50,6 +50,7 @@ TEST(TextToNumber, EveryForm) {
         {"&b1021", 2},
         {"&hfFz9", 255},
         {"  &H10", 16},
+        {"\t&H10", 0},  // only spaces are skipped in front of a prefix
         // 64-bit wrap: seventeen digits lose the top one.
         {"&H1FFFFFFFFFFFFFFFF", -1},
         {"&H7FFFFFFFFFFFFFFF", 9223372036854775807.0},

@@ -123,5 +123,45 @@ TEST_F(RepairTest, TheRepairResetsTheRobotsInDangerAndTakesTheCost) {
     EXPECT_EQ(console.screen(), ".\n");
 }
 
+// Whichever part the notice draws, the repair takes that part's own cost.
+TEST_F(RepairTest, EachPartIsChargedItsOwnCost) {
+    struct Part {
+        int number;
+        const char* notice;
+        float cookiesAfter;
+    };
+    const Part parts[] = {
+        {1, "HIS FIBOMEDIATOR MUST BE REPLACED\nCOST (IN COOKIES): 10\n", 290},
+        {2, "HIS CARBOTHIZER MUST BE REPLACED\nCOST (IN COOKIES): 25\n", 275},
+        {3, "HIS MICRONEOPIK MUST BE REPLACED\nCOST (IN COOKIES): 52\n", 248},
+        {4, "HIS WING NUT MUST BE REPLACED\nCOST (IN COOKIES): 240\n", 60},
+        {5, "HIS FIZZYOMETER MUST BE REPLACED\nCOST (IN COOKIES): 130\n", 170},
+        {6, "HIS GRATANOID MUST BE REPLACED\nCOST (IN COOKIES): 18\n", 282},
+    };
+    state.statusScreenShown = 1;
+    std::string repairScreen;
+    console.onSleep = [&repairScreen](MemoryConsole& at) {
+        if (repairScreen.empty()) repairScreen = at.screen();
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.number);
+        // A generator state whose next draw gives this part.
+        uint32_t seed = 0;
+        for (;; ++seed) {
+            runtime::randomGenerator().seed = seed;
+            if (int(std::floor(runtime::rnd(1) * 6)) + 1 == part.number) break;
+        }
+        runtime::randomGenerator().seed = seed;
+        state.robots[2].status = "BROKEN";
+        state.cookies = 300;
+        repairScreen.clear();
+        console.typeWhenIdle("R\r");
+        repairFactory(state);
+        EXPECT_NE(repairScreen.find("DAXIL         -BROKEN\n" + std::string(part.notice)), std::string::npos)
+            << repairScreen;
+        EXPECT_EQ(state.cookies, part.cookiesAfter);
+    }
+}
+
 }  // namespace
 }  // namespace quellivax::game

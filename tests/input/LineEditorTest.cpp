@@ -2,6 +2,7 @@
 // give, each editing key, wrapping, scrolling at the bottom, and arbitrary keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,9 +79,10 @@ TEST_F(LineEditorTest, EditingKeys) {
         const char* what;
         Keys keys;
         std::string screen;  // before Enter
-        int cursorColumn;    // 0-based, on the first row
+        int cursorColumn;    // 0-based
         std::string field;
         size_t beeps = 0;
+        int cursorRow = 0;
     };
     const std::vector<Case> cases = {
         {"Left twice, then X", {"abc", Left, Left, "X"}, "? aXbc\n", 4, "aXbc"},
@@ -102,6 +104,19 @@ TEST_F(LineEditorTest, EditingKeys) {
         {"Up and Down within one row", {"abc", Left, Up, Down, "X"}, "? abXc\n", 5, "abXc"},
         {"keys the editor does not name", {"a", F5, Insert, PageUp, PageDown, AltX, "\x11", "b"}, "? ab\n", 4, "ab"},
         {"bytes above 127", {"\xe9\xff"}, "? \xe9\xff\n", 4, "\xe9\xff"},
+        // A line of 20 wraps: Up from its end reaches its start, Down from its start its end.
+        {"Up from exactly one width",
+         {"abcdefghijklmnopqrst", Up, "X"},
+         "? Xabcdefghijklmnopq\nrst\n",
+         3,
+         "Xabcdefghijklmnopqrst"},
+        {"Down to exactly the end",
+         {"abcdefghijklmnopqrst", Home, Down, "X"},
+         "? abcdefghijklmnopqr\nstX\n",
+         3,
+         "abcdefghijklmnopqrstX",
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,15 +134,15 @@ TEST_F(LineEditorTest, EditingKeys) {
         EXPECT_EQ(inputLine(), c.field);
         EXPECT_EQ(beforeEnter, c.screen);
         EXPECT_EQ(cursorBeforeEnter.x, c.cursorColumn);
-        EXPECT_EQ(cursorBeforeEnter.y, 0);
+        EXPECT_EQ(cursorBeforeEnter.y, c.cursorRow);
         EXPECT_EQ(fresh.beeps().size(), c.beeps);
         for (const MemoryConsole::Beep& beep : fresh.beeps()) {
             EXPECT_EQ(beep.frequency, 1000u);
             EXPECT_EQ(beep.durationMs, 250u);
         }
-        // After Enter the cursor is at the start of the next line, shown.
+        // After Enter the cursor is at the start of the line below, shown.
         EXPECT_EQ(fresh.cursor().x, 0);
-        EXPECT_EQ(fresh.cursor().y, 1);
+        EXPECT_EQ(fresh.cursor().y, std::count(c.screen.begin(), c.screen.end(), '\n'));
         EXPECT_TRUE(fresh.visible());
     }
 }
@@ -305,6 +320,21 @@ TEST_F(ShortLineEditorTest, LineOnTheBottomRowScrollsTheWindow) {
               "ghijklmnop\n"
               "q\n"
               "_\n");
+}
+
+// A Tab at the end of the line, two cells left of the bottom-right corner,
+// wraps its blanks onto a new bottom row: one scroll, the cursor behind them.
+TEST_F(ShortLineEditorTest, ATabThatWrapsAtTheBottomScrollsOnce) {
+    output::printText("one", output::PrintEnd::NewLine);
+    output::printText("two", output::PrintEnd::NewLine);
+    output::printText(">", output::PrintEnd::Stay);
+    console.typeWhenIdle(Keys{"abcde", Tab, "x"}.events());
+    console.typeWhenIdle(Keys(Enter).events());
+    EXPECT_EQ(inputLine(), "abcde   x");
+    EXPECT_EQ(lastWaitScreen,
+              "two\n"
+              ">? abcde\n"
+              " x\n");
 }
 
 // A field holds at most 4096 bytes; the rest of the typed line is dropped.

@@ -126,6 +126,8 @@ TEST(ConsoleWrite, ControlBytes) {
         {20, "\t|", "        |_\n"},
         {20, "12345678\tc", "12345678        c_\n"},  // at a tab stop: 8 blanks
         {20, "XXXXXXXXXXXX\r\t!", "        !_XX\n"},  // a tab writes blanks
+        // From the last column: 5 blanks, 4 of them on the next row.
+        {20, "xxxxxxxxxxxxxxxxxxx\t|", "xxxxxxxxxxxxxxxxxxx\n    |_\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -221,6 +223,18 @@ TEST(ConsoleWrite, AFailedQueryUsesTheFallbacks) {
     // That plain write found the console answering again.
     printText("W", PrintEnd::Stay);
     EXPECT_EQ(screen.console.screen('_'), "XYW_\n");
+}
+
+// The region's top-left cell of a failed query is the window's, after the
+// window moved down a taller buffer.
+TEST(ConsoleWrite, AFailedQueryWritesAtTheTopOfAWindowThatMovedDown) {
+    Console screen(10, 6, 3);
+    clearScreen();
+    for (const char* line : {"1", "2", "3", "4"}) printText(line, PrintEnd::NewLine);
+    screen.console.outputIsConsole = false;
+    printText("XY", PrintEnd::Stay);
+    screen.console.outputIsConsole = true;
+    EXPECT_EQ(bufferText(screen.console), "1\n2\nXY\n4\n");
 }
 
 TEST(ConsoleWrite, AFailedBlockWriteEndsItsRunQuietly) {

@@ -97,6 +97,17 @@ TEST(Cursor, WindowSizeFollowsTheWindowAtTheNextWrite) {
     EXPECT_EQ(windowSize().columns, 4);
 }
 
+// A window narrower than its buffer (a console window the user made
+// narrower): the layer still counts the whole buffer width as the window's.
+TEST(Cursor, AWindowNarrowerThanItsBufferSpansTheBufferWidth) {
+    Console screen(20, 3);
+    screen.console.setWindow({0, 0, 9, 2});
+    clearScreen();
+    writeRaw("abcdefghijklmno");
+    EXPECT_EQ(windowSize().columns, 20);
+    EXPECT_EQ(bufferText(screen.console), "abcdefghijklmno\n");
+}
+
 TEST(Cursor, PositionAndSizeWithAndWithoutAConsole) {
     struct Case {
         bool console;

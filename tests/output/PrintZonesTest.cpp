@@ -63,6 +63,16 @@ TEST(PrintZones, PrintColumnAsThePrintPathCountsIt) {
          "abcdefghij\n"
          "kl\n"
          "    |_\n"},
+        {"the column wraps with the width across items", 30,
+         [] {
+             printText("xxxxxxxxxxxxxxxxxxxxxxxxx", PrintEnd::Stay);
+             printText("abcdefghij", PrintEnd::NextZone);
+         },
+         "xxxxxxxxxxxxxxxxxxxxxxxxxabcde\n"
+         "fghij         |_\n"},
+        {"a zone 14 columns from the right edge starts a new line", 28, [] { printText("abc", PrintEnd::NextZone); },
+         "abc\n"
+         "|_\n"},
         {"writeRaw leaves the column alone", 30,
          [] {
              printText("abc", PrintEnd::Stay);

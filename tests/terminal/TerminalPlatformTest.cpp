@@ -578,37 +578,106 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
 void groupOfItsOwn() { setpgid(0, 0); }
 
 TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
+    // Ctrl+Z, and a stop from outside, which the program never sees: the
+    // shell then puts its own mode back itself.
+    for (int stop : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(stop));
+        Child child;
+        child.start(
+            10,
+            [](Platform& terminal) {
+                Cell cells[] = {{'H', 7}, {'I', 7}};
+                terminal.writeRow({0, 3}, cells, 2);
+                while (true) terminal.sleep(20, false);
+            },
+            groupOfItsOwn);
+        auto expectMode = [&child](bool raw) {
+            // The child changes the mode on its own time: look until it shows.
+            for (int i = 0; i < 200 && ((child.mode().c_lflag & ICANON) == 0) != raw; ++i) poll(nullptr, 0, 10);
+            EXPECT_EQ((child.mode().c_lflag & ICANON) == 0, raw);
+            if (!raw) child.expectModeFromBefore();
+        };
+        expectMode(true);
+        child.tty.drain();
+        kill(child.pid, stop);
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+        EXPECT_TRUE(WIFSTOPPED(status));
+        if (stop == SIGSTOP) tcsetattr(child.tty.slave, TCSANOW, &child.before);
+        expectMode(false);
+        kill(child.pid, SIGCONT);
+        expectMode(true);
+        // The whole screen again: a clear, then the cells.
+        std::string repaint;
+        for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += child.tty.drain();
+        ASSERT_NE(repaint.find("\x1b[H\x1b[J"), std::string::npos) << vt::spelledOut(repaint);
+        VtEmulator vt(80, 25);
+        vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
+        EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+    }
+}
+
+// Waits up to `limit` for the child to end; its wait status, or -1.
+int waitBounded(Child& child, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child.pid = -1;
+    return status;
+}
+
+// The game's end: the release bytes leave the shell a shown cursor in the
+// default rendition, at the start of the line below the last line in use.
+TEST(TerminalPlatform, TheEndOfTheGameLeavesTheCursorShownBelowTheLastLine) {
     Child child;
+    child.start(5, [](Platform& terminal) {
+        Cell cells[] = {{'H', 7}, {'I', 0x1F}};
+        terminal.writeRow({0, 3}, cells, 2);
+        terminal.setCursorPosition({10, 1});
+        terminal.setCursorVisible(false);
+        terminal.sleep(0, false);
+        terminal.exitProcess(0);
+    });
+    int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    child.expectModeFromBefore();
+    VtEmulator vt(80, 25);
+    vt.feed(child.tty.drain());
+    EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+    EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursorX(), 0);
+    EXPECT_EQ(vt.cursorY(), 4);
+    vt.feed("$");
+    EXPECT_EQ(vt.attribute(0, 4), 7) << "the rendition was left as the last cell had it";
+}
+
+// A terminal whose input ends without a hang-up signal (it is not the
+// process's controlling terminal) brings the close request all the same,
+// and the process ends as after one.
+TEST(TerminalPlatform, TheEndOfTheTerminalsInputIsACloseRequest) {
+    Child child;
+    const int master = child.tty.master;
     child.start(
         10,
         [](Platform& terminal) {
-            Cell cells[] = {{'H', 7}, {'I', 7}};
-            terminal.writeRow({0, 3}, cells, 2);
-            while (true) terminal.sleep(20, false);
+            InputEvent event;
+            while (true) {
+                terminal.peekInput(event);
+                terminal.sleep(100, true);
+            }
         },
-        groupOfItsOwn);
-    auto expectMode = [&child](bool raw) {
-        // The child changes the mode on its own time: look until it shows.
-        for (int i = 0; i < 200 && ((child.mode().c_lflag & ICANON) == 0) != raw; ++i) poll(nullptr, 0, 10);
-        EXPECT_EQ((child.mode().c_lflag & ICANON) == 0, raw);
-        if (!raw) child.expectModeFromBefore();
-    };
-    expectMode(true);
-    child.tty.drain();
-    kill(child.pid, SIGTSTP);
-    int status = 0;
-    ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
-    EXPECT_TRUE(WIFSTOPPED(status));
-    expectMode(false);
-    kill(child.pid, SIGCONT);
-    expectMode(true);
-    // The whole screen again: a clear, then the cells.
-    std::string repaint;
-    for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += child.tty.drain();
-    EXPECT_NE(repaint.find("\x1b[H\x1b[J"), std::string::npos);
-    VtEmulator vt(80, 25);
-    vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
-    EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+        [master] { close(master); });
+    // Once the child has taken the terminal, the terminal goes.
+    for (int i = 0; i < 200 && (child.mode().c_lflag & ICANON) != 0; ++i) poll(nullptr, 0, 10);
+    ASSERT_EQ(child.mode().c_lflag & ICANON, 0u);
+    close(child.tty.master);
+    child.tty.master = -1;
+    int status = waitBounded(child, std::chrono::seconds(5));
+    EXPECT_TRUE(endedBy(status, SIGHUP)) << "status " << status;
+    EXPECT_EQ(child.reported(), "2");
 }
 
 // The state of a process from /proc: 'T' while it is stopped.
@@ -703,6 +772,40 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
             EXPECT_NE(vt.screen().find("abc"), std::string::npos) << vt.screen();
         }
     }
+}
+
+// Between two frames the terminal is resized and resized back; the signal
+// of the resize comes once, as signals do. The terminal may have redrawn or
+// lost what it showed meanwhile, so the next frame draws the whole screen.
+TEST(TerminalPlatform, ATerminalResizedAndResizedBackIsRepaintedInFull) {
+    Child child;
+    int go[2] = {-1, -1};
+    ASSERT_EQ(pipe(go), 0);
+    child.start(10, [&go](Platform& terminal) {
+        Cell cells[] = {{'H', 7}, {'I', 7}};
+        terminal.writeRow({0, 3}, cells, 2);
+        terminal.sleep(0, false);
+        char byte = 'r';
+        [[maybe_unused]] ssize_t n = write(closeReportFd, &byte, 1);
+        while (read(go[0], &byte, 1) < 0 && errno == EINTR) {}
+        terminal.sleep(0, false);
+        n = write(closeReportFd, &byte, 1);
+        while (true) terminal.sleep(100, false);
+    });
+    close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(read(child.report[0], &byte, 1), 1);
+    child.tty.drain();
+    child.tty.resize(40, 10);
+    child.tty.resize(80, 25);
+    // Not the child's controlling terminal: the kernel signals no one.
+    kill(child.pid, SIGWINCH);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    ASSERT_EQ(read(child.report[0], &byte, 1), 1);
+    close(go[1]);
+    VtEmulator vt(80, 25);
+    vt.feed(child.tty.drain());
+    EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
 }
 
 std::atomic<int> terminalWrites{0};
@@ -809,16 +912,102 @@ TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     close(input[0]);
 }
 
-// A terminal without cursor addressing gets the game's bytes as text: each
-// as its glyph, only the bytes that move the cursor or ring as they are, so
-// that no typed or printed byte is a control byte to it.
-TEST(TerminalPlatform, ATerminalWithoutCursorAddressingIsNoConsoleAndGetsGlyphs) {
+std::string hookedBytes;
+
+ssize_t recordedWrite(int fd, const void* bytes, size_t count) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) hookedBytes.append(static_cast<const char*>(bytes), size_t(n));
+    return n;
+}
+
+// A beep rings the terminal's bell once: on a terminal that is drawn, at the
+// end of the frame that shows what came before it; on one that is not, at once.
+TEST(TerminalPlatform, ABeepRingsTheBellOnce) {
+    for (const char* term : {"xterm-256color", "dumb"}) {
+        SCOPED_TRACE(term);
+        PseudoTerminal tty(20, 5);
+        TerminalOptions options = optionsFor(tty.slave, tty.slave, term);
+        options.writeBytes = recordedWrite;
+        hookedBytes.clear();
+        testing::TestEnvironment environment(openTerminalPlatform(options));
+        Platform* terminal = &environment.platform();
+        Cell cells[] = {{'H', 7}, {'I', 7}};
+        terminal->writeRow({0, 1}, cells, 2);
+        terminal->beep(1000, 1);
+        environment.close();
+        EXPECT_EQ(std::count(hookedBytes.begin(), hookedBytes.end(), '\a'), 1) << vt::spelledOut(hookedBytes);
+        if (std::strcmp(term, "dumb") != 0) {
+            VtEmulator vt(20, 5);
+            vt.feed(hookedBytes.substr(0, hookedBytes.find('\a')));
+            EXPECT_EQ(vt.screen(), "\nHI\n") << "the bell came before the frame it ends";
+        }
+    }
+}
+
+// A terminal that takes nothing (a stalled link, Scroll Lock) until it gives
+// in, a few seconds after its first refusal.
+std::atomic<bool> stalled{false};
+std::atomic<bool> stallOutlived{false};
+std::chrono::steady_clock::time_point firstRefusal;
+
+ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
+    if (stalled) {
+        auto now = std::chrono::steady_clock::now();
+        if (firstRefusal == std::chrono::steady_clock::time_point()) firstRefusal = now;
+        if (now - firstRefusal < std::chrono::seconds(5)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            errno = EAGAIN;
+            return -1;
+        }
+        stalled = false;
+        stallOutlived = true;
+    }
+    return ::write(fd, bytes, count);
+}
+
+// A frame the terminal takes nothing of is given up, so that the game goes
+// on; once the terminal reads again the next frame draws the whole screen.
+TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
+    using namespace console::output;
+    PseudoTerminal tty(20, 5);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.writeBytes = stalledWrite;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
+    clearScreen();
+    printText("FIRST", PrintEnd::NewLine);
+    terminal->sleep(0, false);
+    firstRefusal = {};
+    stalled = true;
+    printText("SECOND", PrintEnd::NewLine);
+    terminal->sleep(0, false);
+    EXPECT_FALSE(stallOutlived) << "the frame waited until the terminal gave in";
+    stalled = false;
+    printText("THIRD", PrintEnd::Stay);
+    terminal->sleep(0, false);
+    VtEmulator vt(20, 5);
+    vt.feed(tty.drain());
+    EXPECT_EQ(vt.screen(), "FIRST\nSECOND\nTHIRD\n");
+}
+
+// A terminal without cursor addressing, or one that reports no size, gets
+// the game's bytes as text: each as its glyph, only the bytes that move the
+// cursor or ring as they are, so that no typed or printed byte is a control
+// byte to it.
+TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
     PseudoTerminal tty(80, 25);
     const std::string bytes = "ab\x01\x1b\r\n\b\t\a\x7f\x82\x9b\xff";
     std::string expected = "ab" + utf8(U'\u263A') + utf8(U'\u2190') + "\r\n\b\t\a" + utf8(U'\u2302') + utf8(U'\u00E9') +
                            utf8(U'\u00A2') + utf8(U'\u00A0');
-    for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
-        SCOPED_TRACE(term == nullptr ? "unset" : term);
+    const struct {
+        const char* term;
+        int columns, rows;
+    } cases[] = {{"dumb", 80, 25}, {"", 80, 25}, {nullptr, 80, 25}, {"xterm-256color", 0, 0}};
+    for (const auto& c : cases) {
+        const char* term = c.term;
+        SCOPED_TRACE(std::string(term == nullptr ? "unset" : term) + " " + std::to_string(c.columns) + "x" +
+                     std::to_string(c.rows));
+        tty.resize(c.columns, c.rows);
         testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave, term)));
         Platform* terminal = &environment.platform();
         ScreenBufferInfo info;

@@ -2,6 +2,7 @@
 // must look at, and a screen that shrinks and grows back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cells/GridScreen.h"
@@ -55,6 +56,64 @@ TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
     EXPECT_EQ(row(grid, 11), "?");
     EXPECT_EQ(grid.cursor.x, 2);
     EXPECT_EQ(grid.cursor.y, 11) << "the cursor comes back to where it was placed";
+
+    // Placed beyond both edges of the smaller screen, it stays there in the
+    // buffer and stands in the corner the screen shows; hidden, it stays hidden.
+    screen.setCursorPosition({75, 20});
+    screen.setCursorVisible(false);
+    screen.resize(60, 10);
+    screen.screenBufferInfo(info);
+    EXPECT_EQ(info.cursor.x, 75);
+    EXPECT_EQ(info.cursor.y, 20);
+    const Grid& corner = screen.nextFrame();
+    EXPECT_EQ(corner.cursor.x, 59);
+    EXPECT_EQ(corner.cursor.y, 9);
+    EXPECT_FALSE(corner.cursorVisible);
+}
+
+// A frame follows the cursor alone: hidden, shown again, moved.
+TEST(GridScreen, TheCursorAloneMakesAFrame) {
+    GridScreen screen;
+    screen.resize(10, 4);
+    put(screen, 0, 0, "ab");
+    screen.setCursorPosition({2, 0});
+    TerminalView view;
+    std::string out;
+    renderFrame(screen, view, out);
+    VtEmulator vt(10, 4);
+    vt.feed(out);
+    const struct {
+        const char* what;
+        bool visible;
+        Coord at;
+    } steps[] = {{"hidden", false, {2, 0}},
+                 {"shown", true, {2, 0}},
+                 {"moved along", true, {5, 0}},
+                 {"moved down", true, {5, 3}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        screen.setCursorVisible(step.visible);
+        screen.setCursorPosition(step.at);
+        out.clear();
+        renderFrame(screen, view, out);
+        vt.feed(out);
+        EXPECT_EQ(vt.cursorVisible(), step.visible);
+        EXPECT_EQ(vt.cursorX(), step.at.x);
+        EXPECT_EQ(vt.cursorY(), step.at.y);
+    }
+}
+
+// Cells shown at a wide, short size come back after a narrow, tall one.
+TEST(GridScreen, WhatEachSizeShowedComesBackWhenTheScreenGrows) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    put(screen, 0, 20, "LOW");
+    screen.resize(100, 10);
+    put(screen, 90, 0, "WIDE");
+    screen.resize(60, 30);
+    screen.resize(100, 30);
+    EXPECT_EQ(row(screen.grid(), 0), std::string(90, ' ') + "WIDE");
+    EXPECT_EQ(row(screen.grid(), 20), "LOW");
 }
 
 TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
@@ -82,6 +141,15 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     out.clear();
     renderFrame(screen, view, out);
     EXPECT_EQ(out, "") << "an unchanged grid sends nothing";
+
+    // A blank fill that runs to the right edge reaches the last column, and
+    // the next frame shows it.
+    put(screen, 0, 3, "0123456789");
+    renderFrame(screen, view, out);
+    screen.fillRow({4, 3}, 6, 7);
+    EXPECT_EQ(row(screen.grid(), 3), "0123");
+    renderFrame(screen, view, out);
+    EXPECT_EQ(row(view.shown, 3), "0123");
 }
 
 // A frame with nothing changed since the last one looks at no cell: had it
@@ -124,25 +192,42 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     EXPECT_EQ(grid.changedLast, 4);
 }
 
-TEST(GridScreen, AOneCellTerminalShowsTheCornerOfATwoByTwoGrid) {
-    GridScreen screen;
-    screen.resize(1, 1);
-    ScreenBufferInfo info;
-    screen.screenBufferInfo(info);
-    EXPECT_EQ(info.size.x, 2);
-    EXPECT_EQ(info.size.y, 2);
-    put(screen, 0, 0, "AB");
-    put(screen, 0, 1, "CD");
-    screen.setCursorPosition({1, 1});
-    TerminalView view;
-    std::string out;
-    renderFrame(screen, view, out);
-    VtEmulator vt(1, 1);
-    vt.feed(out);
-    EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
-    EXPECT_EQ(vt.screen(), "A\n");
-    EXPECT_EQ(vt.cursorX(), 0);
-    EXPECT_EQ(vt.cursorY(), 0);
+// A terminal of one row or one column shows the corner of a grid of two,
+// and what changes there afterwards.
+TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCornerOfALargerGrid) {
+    const struct {
+        int columns, rows;
+        std::string screen;
+        int cursorX, cursorY;
+    } cases[] = {{1, 1, "A\n", 0, 0}, {3, 1, "AB\n", 1, 0}, {1, 3, "A\nC\n", 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        GridScreen screen;
+        screen.resize(c.columns, c.rows);
+        ScreenBufferInfo info;
+        screen.screenBufferInfo(info);
+        EXPECT_EQ(info.size.x, std::max(c.columns, 2));
+        EXPECT_EQ(info.size.y, std::max(c.rows, 2));
+        put(screen, 0, 0, "AB");
+        put(screen, 0, 1, "CD");
+        screen.setCursorPosition({1, 1});
+        TerminalView view;
+        std::string out;
+        renderFrame(screen, view, out);
+        VtEmulator vt(c.columns, c.rows);
+        vt.feed(out);
+        EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+        EXPECT_EQ(vt.screen(), c.screen);
+        EXPECT_EQ(vt.cursorX(), c.cursorX);
+        EXPECT_EQ(vt.cursorY(), c.cursorY);
+        put(screen, 0, 0, "Z");
+        screen.setCursorVisible(false);
+        out.clear();
+        renderFrame(screen, view, out);
+        vt.feed(out);
+        EXPECT_EQ(vt.glyph(0, 0), U'Z');
+        EXPECT_FALSE(vt.cursorVisible());
+    }
 }
 
 }  // namespace

@@ -358,12 +358,26 @@ TEST_F(KeyDecoderTest, SequencesOfOtherTerminalFamilies) {
         {"\x1b[G", "Keypad5", 0},
         {"\x1b[1;5E", "Keypad5", Ctrl},
         {"\x1b[1;3E", "Keypad5", Alt},
+        {"\x1b[1;9A", "Up", Alt},  // Meta counts as Alt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.bytes));
         std::vector<KeyCode> codes = codesOf(decode(c.bytes));
         ASSERT_EQ(codes.size(), 1u);
         EXPECT_EQ(codes[0], expectedCode(c.key, c.mods));
+    }
+}
+
+// Keypad Enter in application mode types Enter, and a line feed with Ctrl,
+// as the main Enter key does.
+TEST_F(KeyDecoderTest, KeypadEnterTypesEnterAndWithCtrlALineFeed) {
+    const struct {
+        const char* bytes;
+        KeyCode code;
+    } cases[] = {{"\x1bOM", 13}, {"\x1bO2M", 13}, {"\x1bO5M", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes)), std::vector<KeyCode>{c.code});
     }
 }
 
@@ -526,8 +540,11 @@ TEST_F(KeyDecoderTest, EscThenAKeyIsThatKeyWithAlt) {
         SCOPED_TRACE(printable(c.bytes));
         EXPECT_EQ(codesOf(decode(c.bytes)), std::vector<KeyCode>{extendedKey(c.code)});
     }
-    // ESC ESC alone: Alt+Esc, once the pause has passed.
+    // ESC ESC alone: Alt+Esc, once the pause has passed; so too ESC [ and
+    // ESC O alone, which begin no sequence then.
     EXPECT_EQ(codesOf(decode("\x1b\x1b", EscapeTimeoutMs)), std::vector<KeyCode>{extendedKey(0x01)});
+    EXPECT_EQ(codesOf(decode("\x1b[", EscapeTimeoutMs)), std::vector<KeyCode>{extendedKey(0x1A)});
+    EXPECT_EQ(codesOf(decode("\x1bO", EscapeTimeoutMs)), std::vector<KeyCode>{extendedKey(0x18)});
 }
 
 TEST_F(KeyDecoderTest, LoneEscIsEscOnlyAfterThePause) {
@@ -550,9 +567,20 @@ TEST_F(KeyDecoderTest, LoneEscIsEscOnlyAfterThePause) {
 
 TEST_F(KeyDecoderTest, UnknownAndCutOffSequencesGiveNothing) {
     const char* cases[] = {
-        "\x1b[99~",    "\x1b[1;5X",  "\x1b[?1;2c", "\x1b[200~", "\x1b[0~",
-        "\x1b[1;2;3A", "\x1b[5A",    "\x1bO1;5A",  "\x1b[[Z",   "\x1b[12345678901234567890A",
-        "\x1b[3;5;7~", "\x1b[1;99A",
+        "\x1b[99~",
+        "\x1b[1;5X",
+        "\x1b[?1;2c",
+        "\x1b[200~",
+        "\x1b[0~",
+        "\x1b[1;2;3A",
+        "\x1b[5A",
+        "\x1bO1;5A",
+        "\x1b[[Z",
+        "\x1b[12345678901234567890A",
+        "\x1b[3;5;7~",
+        "\x1b[1;99A",
+        "\x1b[2;5A",
+        "\x1b[000000000000001;5A",  // longer than any key's parameters
     };
     for (const char* bytes : cases) {
         SCOPED_TRACE(printable(bytes));
