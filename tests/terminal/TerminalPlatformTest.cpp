@@ -994,7 +994,7 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
 // the game's bytes as text: each as its glyph, only the bytes that move the
 // cursor or ring as they are, so that no typed or printed byte is a control
 // byte to it.
-TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
+TEST(TerminalPlatform, ATerminalWithoutAddressingOrSizeIsNoConsoleAndGetsGlyphs) {
     PseudoTerminal tty(80, 25);
     const std::string bytes = "ab\x01\x1b\r\n\b\t\a\x7f\x82\x9b\xff";
     std::string expected = "ab" + utf8(U'\u263A') + utf8(U'\u2190') + "\r\n\b\t\a" + utf8(U'\u2302') + utf8(U'\u00E9') +
