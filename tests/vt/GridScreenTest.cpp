@@ -229,6 +229,18 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     EXPECT_EQ(row(grid, 4), "");
     EXPECT_EQ(grid.changedFirst, 0);
     EXPECT_EQ(grid.changedLast, 4);
+    // A coloured fill is no default blank: the terminal shows the uncovered
+    // row in it, and the rows moved over it as they were.
+    renderFrame(screen, view, out);
+    screen.scrollRect({0, 1, 3, 4}, 0, 0x1F);
+    renderFrame(screen, view, out);
+    VtEmulator vt(4, 5);
+    vt.feed(out);
+    EXPECT_EQ(vt.screen(), "dddd\neeee\n");
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(vt.attribute(x, 3), DefaultAttribute);
+        EXPECT_EQ(vt.attribute(x, 4), 0x1F);
+    }
 }
 
 // A terminal of one row or one column shows the corner of a grid of two,
