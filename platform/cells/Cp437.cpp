@@ -32,14 +32,39 @@ constexpr std::array<char16_t, 128> highGlyphs{
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
-}  // namespace
-
-char32_t cp437Glyph(uint8_t byte) {
+constexpr char32_t glyphOf(uint8_t byte) {
     if (byte < 32) return lowGlyphs[byte];
     if (byte == 127) return U'\u2302';
     if (byte < 128) return byte;
     return highGlyphs[byte - 128];
 }
+
+// Every glyph of the code page in UTF-8, worked out once: all are in the
+// Basic Multilingual Plane, so none takes more than three bytes.
+struct Utf8Glyph {
+    char bytes[3];
+    uint8_t size;
+};
+
+constexpr std::array<Utf8Glyph, 256> utf8Glyphs = [] {
+    std::array<Utf8Glyph, 256> glyphs{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t c = glyphOf(uint8_t(byte));
+        Utf8Glyph& glyph = glyphs[size_t(byte)];
+        if (c < 0x80) {
+            glyph = {{char(c)}, 1};
+        } else if (c < 0x800) {
+            glyph = {{char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))}, 2};
+        } else {
+            glyph = {{char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))}, 3};
+        }
+    }
+    return glyphs;
+}();
+
+}  // namespace
+
+char32_t cp437Glyph(uint8_t byte) { return glyphOf(byte); }
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -59,7 +84,12 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-void appendGlyphUtf8(std::string& out, uint8_t byte) { appendUtf8(out, cp437Glyph(byte)); }
+std::string_view glyphUtf8(uint8_t byte) {
+    const Utf8Glyph& glyph = utf8Glyphs[byte];
+    return {glyph.bytes, glyph.size};
+}
+
+void appendGlyphUtf8(std::string& out, uint8_t byte) { out.append(glyphUtf8(byte)); }
 
 std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);
