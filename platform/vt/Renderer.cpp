@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -30,10 +31,12 @@ struct Sequence {
     EscapeSequence listed;
     std::string_view parts[3]{};  // the bytes before, between and after the parameters
     int parameters = 0;
+    int lineFeeds = 0;
 
     constexpr Sequence(const char* mnemonic, const char* bytes, const char* meaning)
         : listed{mnemonic, bytes, meaning} {
         std::string_view form = bytes;
+        for (char c : form) lineFeeds += c == '\n' ? 1 : 0;
         for (size_t at = form.find("%d"); at != std::string_view::npos && parameters < 2; at = form.find("%d")) {
             parts[parameters++] = form.substr(0, at);
             form.remove_prefix(at + 2);
@@ -103,12 +106,13 @@ constexpr Cell BlankCell{' ', DefaultAttribute};
 constexpr uint16_t UnknownRendition = 0xFFFF;
 
 // The bytes of a cursor move, kept on the stack. No move longer than this
-// is ever the cheapest (CUP, at most 12 bytes, is always on offer, and each
-// part of a move has a jump of at most 7), so a candidate that does not fit
-// is marked too long and loses to every other instead of growing.
+// is ever the cheapest (every choice has a short candidate on offer: CUP,
+// CUF, CHA or VPA, at most 12 bytes), so a candidate that does not fit is
+// marked too long and loses to every other instead of growing.
 class MoveBytes {
 public:
-    static constexpr size_t Capacity = 64;
+    // Two moves one after the other, as a delete's column is chosen by, fit.
+    static constexpr size_t Capacity = 32;
 
     void append(std::string_view text) {
         if (text.size() > Capacity - size_) {
@@ -126,7 +130,7 @@ public:
     bool tooLong() const { return tooLong_; }
 
 private:
-    char bytes_[Capacity]{};
+    char bytes_[Capacity];  // the first size_ are the move's
     size_t size_ = 0;
     bool tooLong_ = false;
 };
@@ -215,6 +219,13 @@ Move sentRepeated(const Sequence& sequence, int count, const Pen& pen) {
     return move;
 }
 
+// The length of `value` in decimal.
+long decimalLength(int value) {
+    long length = value < 0 ? 2 : 1;
+    for (unsigned rest = value < 0 ? 0U - unsigned(value) : unsigned(value); rest >= 10; rest /= 10) ++length;
+    return length;
+}
+
 // The terminal's line: the tty turns LF into CR LF (ONLCR) or leaves it alone.
 struct Line {
     bool lineFeedReturns = false;
@@ -224,24 +235,46 @@ struct Line {
         return long(bytes.size()) + (lineFeedReturns ? long(std::count(bytes.begin(), bytes.end(), '\n')) : 0);
     }
     long cost(const MoveBytes& bytes) const { return bytes.tooLong() ? LONG_MAX : cost(bytes.view()); }
+    // The same of `sequence` with its parameters, worked out without its bytes.
+    long cost(const Sequence& sequence, int first = 0, int second = 0) const {
+        long bytes = long(sequence.parts[0].size() + sequence.parts[1].size() + sequence.parts[2].size());
+        if (sequence.parameters >= 1) bytes += decimalLength(first);
+        if (sequence.parameters >= 2) bytes += decimalLength(second);
+        return bytes + (lineFeedReturns ? sequence.lineFeeds : 0);
+    }
 };
 
-// Keeps the cheapest of the moves offered; the first of equals.
+// Keeps the cheapest of the candidates offered; the first of equals. A
+// candidate comes with its bytes made, or as a number and its cost, to be
+// made by the caller only if it is chosen.
 class Cheapest {
 public:
+    static constexpr int Made = -1;
+
     explicit Cheapest(const Line& line) : line_(line) {}
     void offer(const Move& move) {
-        long cost = line_.cost(move.bytes);
-        if (offered_ && cost >= cost_) return;
-        best_ = move;
-        cost_ = cost;
-        offered_ = true;
+        if (!cheaper(line_.cost(move.bytes))) return;
+        made_ = move;
+        chosen_ = Made;
     }
-    const Move& take() const { return best_; }
+    void offer(int candidate, long cost) {
+        if (cheaper(cost)) chosen_ = candidate;
+    }
+    // The candidate's number, or Made for the one in made().
+    int chosen() const { return chosen_; }
+    const Move& made() const { return made_; }
 
 private:
+    bool cheaper(long cost) {
+        if (offered_ && cost >= cost_) return false;
+        cost_ = cost;
+        offered_ = true;
+        return true;
+    }
+
     const Line& line_;
-    Move best_;
+    Move made_;
+    int chosen_ = Made;
     long cost_ = 0;
     bool offered_ = false;
 };
@@ -305,31 +338,36 @@ Pen at(Pen pen, int row, int col) {
 // Forward along the row from a known column.
 Move forward(const Line& line, const Pen& pen, int col, const Cell* cells) {
     const int n = col - pen.col;
-    Cheapest best(line);
-    best.offer(n == 1 ? sent(Cuf1, at(pen, pen.row, col)) : sent(Cuf, at(pen, pen.row, col), n));
+    const long jump = n == 1 ? line.cost(Cuf1) : line.cost(Cuf, n);
     if (n <= LongestJump) {
         Move again{{}, pen};
         drawCells(again.bytes, again.pen, cells, pen.col, col);
-        best.offer(again);
+        if (line.cost(again.bytes) < jump) return again;
     }
-    return best.take();
+    return n == 1 ? sent(Cuf1, at(pen, pen.row, col)) : sent(Cuf, at(pen, pen.row, col), n);
 }
 
 // To `col` on the pen's row.
 Move horizontal(const Line& line, const Pen& pen, int col, const Cell* cells) {
     if (pen.colKnown && pen.col == col) return {{}, pen};
     const Pen there = at(pen, pen.row, col);
+    enum { Back, BackJump, Absolute };
     Cheapest best(line);
     const Move home = sent(Cr, at(pen, pen.row, 0));
     best.offer(col > 0 ? home + forward(line, home.pen, col, cells) : home);
     if (pen.colKnown && col > pen.col) best.offer(forward(line, pen, col, cells));
+    const int back = pen.col - col;
     if (pen.colKnown && col < pen.col) {
-        const int back = pen.col - col;
-        if (back <= LongestJump) best.offer(sentRepeated(Bs, back, there));
-        best.offer(sent(Cub, there, back));
+        if (back <= LongestJump) best.offer(Back, back * line.cost(Bs));
+        best.offer(BackJump, line.cost(Cub, back));
     }
-    best.offer(sent(Cha, there, col + 1));
-    return best.take();
+    best.offer(Absolute, line.cost(Cha, col + 1));
+    switch (best.chosen()) {
+        case Back: return sentRepeated(Bs, back, there);
+        case BackJump: return sent(Cub, there, back);
+        case Absolute: return sent(Cha, there, col + 1);
+        default: return best.made();
+    }
 }
 
 // Up or down in the same column, which must be known.
@@ -337,25 +375,30 @@ Move vertical(const Line& line, const Pen& pen, int row) {
     if (pen.row == row) return {{}, pen};
     const Pen there = at(pen, row, pen.col);
     const int down = row - pen.row;
+    const int rows = std::abs(down);
+    const Sequence& step = down > 0 ? Lf : Ri;
+    const Sequence& jump = down > 0 ? Cud : Cuu;
+    enum { Steps, Jump, Absolute };
     Cheapest best(line);
-    if (down > 0) {
-        // LF keeps the column only where the tty adds no CR.
-        if (!line.lineFeedReturns && down <= LongestJump) best.offer(sentRepeated(Lf, down, there));
-        best.offer(sent(Cud, there, down));
-    } else {
-        if (-down <= LongestJump) best.offer(sentRepeated(Ri, -down, there));
-        best.offer(sent(Cuu, there, -down));
+    // LF keeps the column only where the tty adds no CR.
+    if ((down < 0 || !line.lineFeedReturns) && rows <= LongestJump) best.offer(Steps, rows * line.cost(step));
+    best.offer(Jump, line.cost(jump, rows));
+    best.offer(Absolute, line.cost(Vpa, row + 1));
+    switch (best.chosen()) {
+        case Steps: return sentRepeated(step, rows, there);
+        case Jump: return sent(jump, there, rows);
+        default: return sent(Vpa, there, row + 1);
     }
-    best.offer(sent(Vpa, there, row + 1));
-    return best.take();
 }
 
 // To (row, col): CUP straight there, new lines and along the row, or up or
 // down and then along; from an unknown column, CR or CHA first.
 Move moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cells) {
     if (pen.row == row && pen.colKnown && pen.col == col) return {{}, pen};
+    enum { Absolute };
+    const bool topLeft = row == 0 && col == 0;
     Cheapest best(line);
-    best.offer(row == 0 && col == 0 ? sent(Home, at(pen, row, col)) : sent(Cup, at(pen, row, col), row + 1, col + 1));
+    best.offer(Absolute, topLeft ? line.cost(Home) : line.cost(Cup, row + 1, col + 1));
     if (row > pen.row && row - pen.row <= LongestJump) {
         // New lines: CR LF, or LF alone where the tty adds the CR; then along the row.
         Move lines{{}, at(pen, row, 0)};
@@ -374,7 +417,8 @@ Move moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cell
         const Move column = sent(Cha, at(pen, pen.row, col), col + 1);
         best.offer(column + vertical(line, column.pen, row));
     }
-    return best.take();
+    if (best.chosen() == Absolute) return topLeft ? sent(Home, at(pen, row, col)) : sent(Cup, at(pen, row, col), row + 1, col + 1);
+    return best.made();
 }
 
 // --- rows
@@ -491,7 +535,10 @@ void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
         addWithErase(plans, std::move(work), row);
         ++found;
     }
-    // The content moved right by k: what the row shows at `first` is wanted k cells on.
+    // The content moved right by k: what the row shows at `first` is wanted k
+    // cells on. Where it shows nothing from `first` on, blanks inserted there
+    // change nothing and only add their bytes to the plain runs: never cheaper.
+    if (row.haveEnd <= first) return;
     for (int k = 1, found = 0; k <= limit && found < MaxShiftCandidates; ++k) {
         if (!agrees(wanted, shown, k)) continue;
         RowWork work;
