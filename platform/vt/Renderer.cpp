@@ -421,6 +421,44 @@ Move moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cell
     return best.made();
 }
 
+// The moves of one frame, each worked out once: the ways of drawing a row
+// ask for the same moves again and again. Within a frame the row a move goes
+// to says what that row shows, so the cells are no part of what is looked up.
+class FrameMoves {
+public:
+    explicit FrameMoves(const Line& onLine) : line(onLine) {}
+
+    Move to(const Pen& pen, int row, int col, const Cell* cells) {
+        const Key key{pen.row, pen.col, row, col, pen.attribute, pen.colKnown};
+        Entry& entry = entries_[key.slot()];
+        if (!entry.used || !(entry.key == key)) entry = {true, key, moveTo(line, pen, row, col, cells)};
+        return entry.move;
+    }
+
+    const Line& line;
+
+private:
+    struct Key {
+        int penRow, penCol, row, col;
+        uint16_t attribute;
+        bool colKnown;
+
+        bool operator==(const Key&) const = default;
+        size_t slot() const {
+            const unsigned mixed = unsigned(penRow) * 31U + unsigned(penCol) * 7U + unsigned(row) * 131U +
+                                   unsigned(col) * 17U + unsigned(attribute) * 3U + (colKnown ? 1U : 0U);
+            return mixed % Slots;
+        }
+    };
+    struct Entry {
+        bool used = false;
+        Key key{};
+        Move move;
+    };
+    static constexpr size_t Slots = 64;
+    std::array<Entry, Slots> entries_{};
+};
+
 // --- rows
 
 struct Run {
@@ -564,29 +602,29 @@ bool eraseBelowPlan(RowWork& work, const RowPair& row, bool equal) {
 
 // The column where a delete that may go anywhere from shiftFrom to shiftAt
 // is cheapest to reach, counting the way on to the next step of the row.
-int deleteColumn(const Line& line, const Pen& pen, int y, const RowWork& work, const Cell* want) {
+int deleteColumn(FrameMoves& moves, const Pen& pen, int y, const RowWork& work, const Cell* want) {
     int next = !work.runs.empty() ? work.runs.front().from : work.erase != RowWork::Erase::None ? work.eraseAt : -1;
     int candidates[3] = {work.shiftFrom, work.shiftAt, work.shiftAt};
     if (pen.row == y && pen.colKnown) candidates[2] = std::clamp(pen.col, work.shiftFrom, work.shiftAt);
     int best = work.shiftAt;
     long bestCost = LONG_MAX;
     for (int column : candidates) {
-        Move there = moveTo(line, pen, y, column, want);
-        if (next >= 0) append(there, moveTo(line, there.pen, y, next, want));
-        if (line.cost(there.bytes) < bestCost) {
+        Move there = moves.to(pen, y, column, want);
+        if (next >= 0) append(there, moves.to(there.pen, y, next, want));
+        if (moves.line.cost(there.bytes) < bestCost) {
             best = column;
-            bestCost = line.cost(there.bytes);
+            bestCost = moves.line.cost(there.bytes);
         }
     }
     return best;
 }
 
 // Appends the bytes of `work` for row y.
-void drawRow(const Line& line, Stroke& stroke, int y, const RowWork& work, const Cell* want, int width) {
+void drawRow(FrameMoves& moves, Stroke& stroke, int y, const RowWork& work, const Cell* want, int width) {
     if (work.shift != RowWork::Shift::None) {
         int column =
-            work.shift == RowWork::Shift::Delete ? deleteColumn(line, stroke.pen, y, work, want) : work.shiftAt;
-        append(stroke, moveTo(line, stroke.pen, y, column, want));
+            work.shift == RowWork::Shift::Delete ? deleteColumn(moves, stroke.pen, y, work, want) : work.shiftAt;
+        append(stroke, moves.to(stroke.pen, y, column, want));
         // The blanks coming in take the current background on some terminals.
         defaultRendition(stroke.bytes, stroke.pen);
         if (work.shift == RowWork::Shift::Insert)
@@ -597,7 +635,7 @@ void drawRow(const Line& line, Stroke& stroke, int y, const RowWork& work, const
             put(stroke.bytes, Dch, work.shiftBy);
     }
     for (const Run& run : work.runs) {
-        append(stroke, moveTo(line, stroke.pen, y, run.from, want));
+        append(stroke, moves.to(stroke.pen, y, run.from, want));
         drawCells(stroke.bytes, stroke.pen, want, run.from, run.to);
         if (run.to == width) {
             stroke.pen.col = width - 1;
@@ -605,7 +643,7 @@ void drawRow(const Line& line, Stroke& stroke, int y, const RowWork& work, const
         }
     }
     if (work.erase != RowWork::Erase::None) {
-        append(stroke, moveTo(line, stroke.pen, y, work.eraseAt, want));
+        append(stroke, moves.to(stroke.pen, y, work.eraseAt, want));
         // Erased cells take the current background on some terminals.
         defaultRendition(stroke.bytes, stroke.pen);
         put(stroke.bytes, work.erase == RowWork::Erase::Line ? El : Ed);
@@ -646,6 +684,7 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
     // Every way a row was drawn, one after the other: a way that costs more
     // than the one kept is cut off again at once.
     std::string drafts;
+    FrameMoves moves(line);
     Path paths[2];
     paths[Shown] = {true, 0, frame.pen};
     for (size_t i = 0; i < rows; ++i) {
@@ -676,7 +715,7 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
             if (!paths[from].reached) return;
             const size_t at = drafts.size();
             Stroke stroke{drafts, paths[from].pen};
-            if (work != nullptr) drawRow(line, stroke, y, *work, want, width);
+            if (work != nullptr) drawRow(moves, stroke, y, *work, want, width);
             const long cost = paths[from].cost + line.cost(std::string_view(drafts).substr(at));
             if (next[to].reached && cost >= next[to].cost) {
                 drafts.resize(at);
@@ -700,7 +739,7 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
     long best = LONG_MAX;
     for (int s : {Shown, Erased}) {
         if (!paths[s].reached) continue;
-        Move cursor = moveTo(line, paths[s].pen, cursorRow, cursorCol, cursorCells);
+        Move cursor = moves.to(paths[s].pen, cursorRow, cursorCol, cursorCells);
         const long cost = paths[s].cost + line.cost(cursor.bytes);
         if (cost >= best) continue;
         best = cost;
