@@ -122,6 +122,13 @@ public:
         std::memcpy(bytes_ + size_, text.data(), text.size());
         size_ += text.size();
     }
+    void push_back(char byte) {
+        if (size_ == Capacity) {
+            tooLong_ = true;
+            return;
+        }
+        bytes_[size_++] = byte;
+    }
     void append(const MoveBytes& more) {
         if (more.tooLong_) tooLong_ = true;
         append(more.view());
@@ -319,7 +326,12 @@ template <class Bytes>
 void drawCells(Bytes& bytes, Pen& pen, const Cell* cells, int from, int to) {
     for (int x = from; x < to; ++x) {
         setAttribute(bytes, pen, cells[x].attribute);
-        bytes.append(glyphUtf8(cells[x].ch));
+        // Printable ASCII is its own glyph, and most of what a frame writes.
+        const uint8_t ch = cells[x].ch;
+        if (ch >= 0x20 && ch < 0x7F)
+            bytes.push_back(char(ch));
+        else
+            bytes.append(glyphUtf8(ch));
     }
     pen.col = to;
 }
@@ -685,6 +697,7 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
     // than the one kept is cut off again at once.
     std::string drafts;
     FrameMoves moves(line);
+    std::vector<RowWork> plans;  // of the row at hand, kept for its room
     Path paths[2];
     paths[Shown] = {true, 0, frame.pen};
     for (size_t i = 0; i < rows; ++i) {
@@ -695,7 +708,7 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
         // Past the farther of the two ends both rows are blank.
         bool equal = true;
         for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
-        std::vector<RowWork> plans;
+        plans.clear();
         if (!equal) changedRowPlans(plans, row);
         std::optional<RowWork> below, fromBlank;
         if (mayEraseBelow) {
