@@ -138,8 +138,8 @@ class TerminalPlatform final : public cells::CellConsole {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
         : options_(options), signals_(options.signals != nullptr ? *options.signals : processSignals()),
-          writeBytes_(options.writeBytes ? options.writeBytes : ::write),
-          waitMask_(waitMask()), origin_(monotonicNs()) {
+          writeBytes_(options.writeBytes ? options.writeBytes : ::write), waitMask_(waitMask()),
+          origin_(monotonicNs()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
         openWakePipe();

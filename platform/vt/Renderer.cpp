@@ -16,9 +16,9 @@
 
 namespace quellivax::platform::vt {
 
-using cells::glyphUtf8;
 using cells::contentBound;
 using cells::DefaultAttribute;
+using cells::glyphUtf8;
 using cells::Grid;
 using cells::resizeGrid;
 
@@ -66,11 +66,11 @@ constexpr Sequence Cha{"CHA", "\x1b[%dG", "cursor to column n, counted from 1"};
 constexpr Sequence Vpa{"VPA", "\x1b[%dd", "cursor to row n, counted from 1"};
 constexpr Sequence El{"EL", "\x1b[K", "erase to the end of the line"};
 constexpr Sequence Ed{"ED", "\x1b[J", "erase to the end of the screen"};
-constexpr Sequence Dch1{
-    "DCH1", "\x1b[P", "delete the cell at the cursor: the rest of the row moves left, a blank comes in at the end"};
+constexpr Sequence Dch1{"DCH1", "\x1b[P",
+                        "delete the cell at the cursor: the rest of the row moves left, a blank comes in at the end"};
 constexpr Sequence Dch{"DCH", "\x1b[%dP", "delete n cells"};
-constexpr Sequence Ich{
-    "ICH", "\x1b[%d@", "insert n blanks at the cursor: the rest of the row moves right, n cells fall off the end"};
+constexpr Sequence Ich{"ICH", "\x1b[%d@",
+                       "insert n blanks at the cursor: the rest of the row moves right, n cells fall off the end"};
 constexpr Sequence Sgr0{"SGR0", "\x1b[m", "default rendition"};
 constexpr Sequence Bold{"BOLD", "\x1b[1m", "bright foreground"};
 constexpr Sequence Blink{"BLINK", "\x1b[5m",
@@ -375,10 +375,14 @@ Move horizontal(const Line& line, const Pen& pen, int col, const Cell* cells) {
     }
     best.offer(Absolute, line.cost(Cha, col + 1));
     switch (best.chosen()) {
-        case Back: return sentRepeated(Bs, back, there);
-        case BackJump: return sent(Cub, there, back);
-        case Absolute: return sent(Cha, there, col + 1);
-        default: return best.made();
+        case Back:
+            return sentRepeated(Bs, back, there);
+        case BackJump:
+            return sent(Cub, there, back);
+        case Absolute:
+            return sent(Cha, there, col + 1);
+        default:
+            return best.made();
     }
 }
 
@@ -397,9 +401,12 @@ Move vertical(const Line& line, const Pen& pen, int row) {
     best.offer(Jump, line.cost(jump, rows));
     best.offer(Absolute, line.cost(Vpa, row + 1));
     switch (best.chosen()) {
-        case Steps: return sentRepeated(step, rows, there);
-        case Jump: return sent(jump, there, rows);
-        default: return sent(Vpa, there, row + 1);
+        case Steps:
+            return sentRepeated(step, rows, there);
+        case Jump:
+            return sent(jump, there, rows);
+        default:
+            return sent(Vpa, there, row + 1);
     }
 }
 
@@ -429,7 +436,8 @@ Move moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cell
         const Move column = sent(Cha, at(pen, pen.row, col), col + 1);
         best.offer(column + vertical(line, column.pen, row));
     }
-    if (best.chosen() == Absolute) return topLeft ? sent(Home, at(pen, row, col)) : sent(Cup, at(pen, row, col), row + 1, col + 1);
+    if (best.chosen() == Absolute)
+        return topLeft ? sent(Home, at(pen, row, col)) : sent(Cup, at(pen, row, col), row + 1, col + 1);
     return best.made();
 }
 
