@@ -62,6 +62,11 @@ constexpr int64_t NoInputEnds = INT64_MIN;
 // clock has not moved on by more than this, so that the look after a wait
 // does not ask the terminal again what its poll has just been told.
 constexpr int64_t FreshLookNs = 1000000;
+// A wait's poll that input or a wake ends reports it when the program gets
+// to run again, which may be a little after it came: this much of that delay
+// is not held against the last test of a wait that input ends only early on,
+// so that a key that came by then is found as a poll that ended there found it.
+constexpr int64_t WakeLatencyNs = 1000000;
 // A wait whose poll keeps failing (not merely interrupted) sleeps this long
 // at most before it tries again, rather than trying again at once.
 constexpr int64_t FailedPollNapMs = 1000;
@@ -377,7 +382,7 @@ private:
     // Waits until `deadlineNs` while keeping the screen up to date: the input
     // is read as it comes, and what waits for more bytes settles on time (a
     // lone Esc). An input event found pending, or a wake, by `inputEndsByNs`
-    // ends it early (true); by then means when the poll that found it ended.
+    // ends it early (true); by then means when the poll that found it woke.
     bool waitUntil(int64_t deadlineNs, int64_t inputEndsByNs) {
         inputEmptyAtNs_ = -1;
         int64_t lookedAtNs = monotonicNs();
@@ -395,9 +400,11 @@ private:
                 int dueMs = int(std::clamp<int64_t>(*due - nowMs(), 0, INT_MAX));
                 timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
             }
+            const int64_t pollFromNs = monotonicNs();
             Ready ready = waitReady(true, watchInput, timeoutMs);
-            lookedAtNs = monotonicNs();
-            inputEmptyAtNs_ = ready.inputLooked && !ready.input ? lookedAtNs : -1;
+            const int64_t polledNs = monotonicNs();
+            lookedAtNs = ready.input || ready.wake ? std::max(pollFromNs, polledNs - WakeLatencyNs) : polledNs;
+            inputEmptyAtNs_ = ready.inputLooked && !ready.input ? polledNs : -1;
             if (ready.wake) drainWakePipe();
             if (ready.input) {
                 readChunk();
