@@ -2,6 +2,7 @@
 // around its last test above all, and what the poll after it returns.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,35 @@ TEST_F(SleepTest, WithNoKeyTheWaitLastsItsTime) {
         EXPECT_EQ(fresh.nowMs(), c.endsAt);
         EXPECT_EQ(pollKey(), "");
     }
-    for (int32_t seconds : {1, 3, 0}) {
-        SCOPED_TRACE("sleepSeconds(" + std::to_string(seconds) + ")");
+    // Beyond about 24 days the milliseconds no longer fit: the longest wait.
+    const struct {
+        int32_t seconds;
+        int64_t endsAt;
+    } secondsCases[] = {{1, 1000}, {3, 3000}, {0, 0}, {2'147'484, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+    for (const auto& c : secondsCases) {
+        SCOPED_TRACE("sleepSeconds(" + std::to_string(c.seconds) + ")");
         MemoryConsole fresh;
         testing::TestEnvironment scoped(fresh);
-        sleepSeconds(seconds);
-        EXPECT_EQ(fresh.nowMs(), seconds * 1000);
+        sleepSeconds(c.seconds);
+        EXPECT_EQ(fresh.nowMs(), c.endsAt);
+    }
+}
+
+// Without a high-resolution counter the wait runs on the 32-bit tick count,
+// also when the count wraps around within it (after 49.7 days).
+TEST_F(SleepTest, WithoutACounterTheTickCountTimesTheWaitAcrossItsWrapAround) {
+    const int64_t wrap = int64_t(1) << 32;
+    for (int64_t start : {int64_t(0), wrap - 300, wrap - 1000}) {
+        for (int64_t keyAfter : {int64_t(-1), int64_t(400)}) {
+            SCOPED_TRACE("from " + std::to_string(start) + " ms, a key after " + std::to_string(keyAfter));
+            MemoryConsole fresh;
+            fresh.hasPerformanceCounter = false;
+            fresh.advanceMs(start);
+            testing::TestEnvironment scoped(fresh);
+            if (keyAfter >= 0) fresh.scheduleText(start + keyAfter, "s");
+            sleepSeconds(1);
+            EXPECT_EQ(fresh.nowMs() - start, keyAfter >= 0 ? keyAfter : 1000);
+        }
     }
 }
 
@@ -159,17 +183,20 @@ TEST_F(SleepTest, InputThatGivesNoKeyDoesNotShortenTheWait) {
     };
     for (const auto& noise : noises) {
         SCOPED_TRACE(noise.name);
+        // A wait of -1 seconds, for a key, goes on through the noise as well.
         const struct {
+            int32_t seconds;
             int64_t keyAt;
             int64_t endsAt;
-        } keys[] = {{-1, 1000}, {400, 400}, {425, 425}, {900, 900}, {920, 1000}};
+        } keys[] = {{1, -1, 1000},  {1, 400, 400},  {1, 425, 425},   {1, 900, 900},
+                    {1, 920, 1000}, {-1, 920, 920}, {-1, 1400, 1400}};
         for (const auto& key : keys) {
-            SCOPED_TRACE(key.keyAt);
+            SCOPED_TRACE("sleepSeconds(" + std::to_string(key.seconds) + "), a key at " + std::to_string(key.keyAt));
             MemoryConsole fresh;
             testing::TestEnvironment scoped(fresh);
             for (int64_t at = 0; at <= 1500; at += 30) fresh.scheduleEvent(at, noise.event);
             if (key.keyAt >= 0) fresh.scheduleText(key.keyAt, "x");
-            sleepSeconds(1);
+            sleepSeconds(key.seconds);
             EXPECT_EQ(fresh.nowMs(), key.endsAt);
             EXPECT_EQ(pollKey(), key.keyAt >= 0 ? "x" : "");
         }

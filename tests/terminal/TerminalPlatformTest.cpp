@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Pty.h"
 #include "console/input/Keyboard.h"
@@ -280,7 +281,8 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     InputEvent event;
     EXPECT_FALSE(terminal->peekInput(event));
 
-    tty.type("s\x1b[A\r");
+    // Ctrl+S and Ctrl+Q are keys, not the terminal's flow control.
+    tty.type("s\x13\x11\x1b[A\r");
     // The sleep that waits for input ends as soon as the bytes are there.
     auto start = std::chrono::steady_clock::now();
     terminal->sleep(5000, true);
@@ -293,8 +295,8 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
         EXPECT_EQ(taken.key.virtualKey, event.key.virtualKey);
         if (taken.key.keyDown) codes.push_back(console::input::translateKeyEvent(taken.key));
     }
-    EXPECT_EQ(codes,
-              (std::vector<console::input::KeyCode>{'s', console::input::keys::Up, console::input::keys::Enter}));
+    EXPECT_EQ(codes, (std::vector<console::input::KeyCode>{'s', 0x13, 0x11, console::input::keys::Up,
+                                                           console::input::keys::Enter}));
 }
 
 // Bytes that decode to no key wake the platform's sleep, but the one-second
@@ -579,9 +581,10 @@ void groupOfItsOwn() { setpgid(0, 0); }
 
 TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     // Ctrl+Z, and a stop from outside, which the program never sees: the
-    // shell then puts its own mode back itself.
-    for (int stop : {SIGTSTP, SIGSTOP}) {
-        SCOPED_TRACE(strsignal(stop));
+    // shell then puts its own mode back itself. An outside stop after a
+    // Ctrl+Z is answered as the first.
+    const std::vector<std::vector<int>> sequences = {{SIGTSTP}, {SIGSTOP}, {SIGTSTP, SIGSTOP}};
+    for (const std::vector<int>& stops : sequences) {
         Child child;
         child.start(
             10,
@@ -598,22 +601,25 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
             if (!raw) child.expectModeFromBefore();
         };
         expectMode(true);
-        child.tty.drain();
-        kill(child.pid, stop);
-        int status = 0;
-        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
-        EXPECT_TRUE(WIFSTOPPED(status));
-        if (stop == SIGSTOP) tcsetattr(child.tty.slave, TCSANOW, &child.before);
-        expectMode(false);
-        kill(child.pid, SIGCONT);
-        expectMode(true);
-        // The whole screen again: a clear, then the cells.
-        std::string repaint;
-        for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += child.tty.drain();
-        ASSERT_NE(repaint.find("\x1b[H\x1b[J"), std::string::npos) << vt::spelledOut(repaint);
-        VtEmulator vt(80, 25);
-        vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
-        EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+        for (int stop : stops) {
+            SCOPED_TRACE(strsignal(stop));
+            child.tty.drain();
+            kill(child.pid, stop);
+            int status = 0;
+            ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+            EXPECT_TRUE(WIFSTOPPED(status));
+            if (stop == SIGSTOP) tcsetattr(child.tty.slave, TCSANOW, &child.before);
+            expectMode(false);
+            kill(child.pid, SIGCONT);
+            expectMode(true);
+            // The whole screen again: a clear, then the cells.
+            std::string repaint;
+            for (int i = 0; i < 100 && repaint.find("HI") == std::string::npos; ++i) repaint += child.tty.drain();
+            ASSERT_NE(repaint.find("\x1b[H\x1b[J"), std::string::npos) << vt::spelledOut(repaint);
+            VtEmulator vt(80, 25);
+            vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
+            EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+        }
     }
 }
 
@@ -631,27 +637,31 @@ int waitBounded(Child& child, std::chrono::seconds limit) {
 
 // The game's end: the release bytes leave the shell a shown cursor in the
 // default rendition, at the start of the line below the last line in use.
+// What was drawn since the last frame is shown first.
 TEST(TerminalPlatform, TheEndOfTheGameLeavesTheCursorShownBelowTheLastLine) {
-    Child child;
-    child.start(5, [](Platform& terminal) {
-        Cell cells[] = {{'H', 7}, {'I', 0x1F}};
-        terminal.writeRow({0, 3}, cells, 2);
-        terminal.setCursorPosition({10, 1});
-        terminal.setCursorVisible(false);
-        terminal.sleep(0, false);
-        terminal.exitProcess(0);
-    });
-    int status = child.wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    child.expectModeFromBefore();
-    VtEmulator vt(80, 25);
-    vt.feed(child.tty.drain());
-    EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
-    EXPECT_TRUE(vt.cursorVisible());
-    EXPECT_EQ(vt.cursorX(), 0);
-    EXPECT_EQ(vt.cursorY(), 4);
-    vt.feed("$");
-    EXPECT_EQ(vt.attribute(0, 4), 7) << "the rendition was left as the last cell had it";
+    for (bool frameBeforeExit : {true, false}) {
+        SCOPED_TRACE(frameBeforeExit ? "a frame before the exit" : "no frame since the cells were written");
+        Child child;
+        child.start(5, [frameBeforeExit](Platform& terminal) {
+            Cell cells[] = {{'H', 7}, {'I', 0x1F}};
+            terminal.writeRow({0, 3}, cells, 2);
+            terminal.setCursorPosition({10, 1});
+            terminal.setCursorVisible(false);
+            if (frameBeforeExit) terminal.sleep(0, false);
+            terminal.exitProcess(0);
+        });
+        int status = child.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        child.expectModeFromBefore();
+        VtEmulator vt(80, 25);
+        vt.feed(child.tty.drain());
+        EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+        EXPECT_TRUE(vt.cursorVisible());
+        EXPECT_EQ(vt.cursorX(), 0);
+        EXPECT_EQ(vt.cursorY(), 4);
+        vt.feed("$");
+        EXPECT_EQ(vt.attribute(0, 4), 7) << "the rendition was left as the last cell had it";
+    }
 }
 
 // A terminal whose input ends without a hang-up signal (it is not the
@@ -742,10 +752,11 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     using namespace console::output;
     // A smaller terminal shows the corner of a buffer that keeps what it
     // holds (HELLO, then the ticks, reach past 2x2); it takes the smaller
-    // size once everything fits (from 400x150 to 80x25).
+    // size once everything fits (from 400x150 to 80x25). Beyond 1024 columns
+    // or rows only the top-left part is drawn.
     const struct {
         int columns, rows, bufferColumns, bufferRows;
-    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 80, 25}, {2, 2, 80, 25}};
+    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 80, 25}, {2, 2, 80, 25}, {1500, 1100, 1024, 1024}};
     PseudoTerminal tty(80, 25);
     testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
@@ -771,6 +782,64 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
             // Whatever the layer made of it, the repaint shows the grid's bottom line.
             EXPECT_NE(vt.screen().find("abc"), std::string::npos) << vt.screen();
         }
+    }
+}
+
+// The signals' record of a test, which can also tell of a resume.
+class ResumableSignals final : public TerminalSignals {
+public:
+    void resume() { takeTerminalAgain(); }
+};
+
+std::atomic<bool> blockedInAWait{false};
+
+// poll, noting when the program blocks in a wait without a time limit.
+int pollNotingTheWait(pollfd* fds, nfds_t count, int timeoutMs) {
+    if (timeoutMs < 0) blockedInAWait = true;
+    return ::poll(fds, count, timeoutMs);
+}
+
+// A resize or a resume that comes while the program is blocked in a wait
+// for a key (a signal that came just before the wait began) wakes it to
+// draw the screen anew, before any key comes.
+TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
+    for (bool resume : {false, true}) {
+        SCOPED_TRACE(resume ? "a resume" : "a resize");
+        ResumableSignals signals;
+        PseudoTerminal tty(20, 5);
+        TerminalOptions options = optionsFor(tty.slave, tty.slave);
+        options.signals = &signals;
+        options.poll = pollNotingTheWait;
+        testing::TestEnvironment environment(openTerminalPlatform(options));
+        Platform* terminal = &environment.platform();
+        Cell cells[] = {{'H', 7}, {'I', 7}};
+        terminal->writeRow({0, 1}, cells, 2);
+        terminal->sleep(0, false);
+        tty.drain();
+        blockedInAWait = false;
+        std::string redrawn;
+        std::thread other([&] {
+            for (int i = 0; i < 500 && !blockedInAWait; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (resume) {
+                signals.resume();
+            } else {
+                winsize size{};
+                size.ws_col = 30;
+                size.ws_row = 6;
+                ioctl(tty.master, TIOCSWINSZ, &size);
+                signals.noteResized();
+            }
+            for (int i = 0; i < 100 && redrawn.find("HI") == std::string::npos; ++i) redrawn += tty.drain();
+            terminal->wake();
+        });
+        terminal->waitForInput();
+        other.join();
+        EXPECT_TRUE(blockedInAWait);
+        ASSERT_NE(redrawn.find("\x1b[H\x1b[J"), std::string::npos) << vt::spelledOut(redrawn);
+        VtEmulator vt(resume ? 20 : 30, resume ? 5 : 6);
+        vt.feed(redrawn.substr(redrawn.find("\x1b[H\x1b[J")));
+        EXPECT_EQ(vt.screen(), "\nHI\n");
+        environment.close();
     }
 }
 
@@ -945,14 +1014,18 @@ TEST(TerminalPlatform, ABeepRingsTheBellOnce) {
 }
 
 // A terminal that takes nothing (a stalled link, Scroll Lock) until it gives
-// in, a few seconds after its first refusal.
+// in, a few seconds after its first refusal; or a slow one (a link of a few
+// dozen bytes a second) that takes a few bytes now and then, never refusing
+// for long.
 std::atomic<bool> stalled{false};
 std::atomic<bool> stallOutlived{false};
 std::chrono::steady_clock::time_point firstRefusal;
+std::atomic<bool> slow{false};
+std::chrono::steady_clock::time_point lastTaken;
 
 ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
+    auto now = std::chrono::steady_clock::now();
     if (stalled) {
-        auto now = std::chrono::steady_clock::now();
         if (firstRefusal == std::chrono::steady_clock::time_point()) firstRefusal = now;
         if (now - firstRefusal < std::chrono::seconds(5)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -962,11 +1035,22 @@ ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
         stalled = false;
         stallOutlived = true;
     }
+    if (slow) {
+        if (now - lastTaken < std::chrono::milliseconds(100)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            errno = EAGAIN;
+            return -1;
+        }
+        lastTaken = now;
+        count = std::min<size_t>(count, 3);
+    }
     return ::write(fd, bytes, count);
 }
 
 // A frame the terminal takes nothing of is given up, so that the game goes
 // on; once the terminal reads again the next frame draws the whole screen.
+// A frame that a slow terminal keeps taking is written whole, however much
+// longer than a stall the whole takes.
 TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     using namespace console::output;
     PseudoTerminal tty(20, 5);
@@ -983,18 +1067,50 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     terminal->sleep(0, false);
     EXPECT_FALSE(stallOutlived) << "the frame waited until the terminal gave in";
     stalled = false;
-    printText("THIRD", PrintEnd::Stay);
+    printText("THIRD", PrintEnd::NewLine);
     terminal->sleep(0, false);
+    lastTaken = std::chrono::steady_clock::now();
+    slow = true;
+    const auto start = std::chrono::steady_clock::now();
+    printText("A SLOW FOURTH LINE", PrintEnd::NewLine);
+    printText("AND A SLOW FIFTH", PrintEnd::Stay);
+    terminal->sleep(0, false);
+    slow = false;
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the slow frame outlasted a stall";
     VtEmulator vt(20, 5);
     vt.feed(tty.drain());
-    EXPECT_EQ(vt.screen(), "FIRST\nSECOND\nTHIRD\n");
+    EXPECT_EQ(vt.screen(), "FIRST\nSECOND\nTHIRD\nA SLOW FOURTH LINE\nAND A SLOW FIFTH\n");
+}
+
+// With the input redirected and the output on a terminal, a read of the
+// input may wait for its writer: the screen is shown before it waits.
+TEST(TerminalPlatform, TheScreenIsShownBeforeAReadOfRedirectedInputWaits) {
+    PseudoTerminal tty(20, 5);
+    int input[2] = {-1, -1};
+    ASSERT_EQ(pipe(input), 0);
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(input[0], tty.slave)));
+    Platform* terminal = &environment.platform();
+    Cell cells[] = {{'H', 7}, {'I', 7}};
+    terminal->writeRow({0, 1}, cells, 2);
+    int byte = 0;
+    std::thread reader([terminal, &byte] { byte = terminal->readStdinByte(); });
+    std::string shown;
+    for (int i = 0; i < 100 && shown.find("HI") == std::string::npos; ++i) shown += tty.drain();
+    EXPECT_EQ(write(input[1], "k", 1), 1);
+    reader.join();
+    EXPECT_EQ(byte, 'k');
+    VtEmulator vt(20, 5);
+    vt.feed(shown);
+    EXPECT_EQ(vt.screen(), "\nHI\n") << "the screen before the input came";
+    environment.close();
+    for (int end : input) close(end);
 }
 
 // A terminal without cursor addressing, or one that reports no size, gets
 // the game's bytes as text: each as its glyph, only the bytes that move the
 // cursor or ring as they are, so that no typed or printed byte is a control
 // byte to it.
-TEST(TerminalPlatform, ATerminalThatCannotBeDrivenIsNoConsoleAndGetsGlyphs) {
+TEST(TerminalPlatform, ATerminalWithoutAddressingOrSizeIsNoConsoleAndGetsGlyphs) {
     PseudoTerminal tty(80, 25);
     const std::string bytes = "ab\x01\x1b\r\n\b\t\a\x7f\x82\x9b\xff";
     std::string expected = "ab" + utf8(U'\u263A') + utf8(U'\u2190') + "\r\n\b\t\a" + utf8(U'\u2302') + utf8(U'\u00E9') +
@@ -1230,7 +1346,8 @@ TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
 }
 
 // A terminal that hung up reports it to every poll: it is not polled again,
-// so waits neither spin nor end early, and a wake still ends one.
+// so waits neither spin nor end early, and a wake still ends one (and is
+// used up by it: the next wait does not spin either).
 TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
     auto tty = std::make_unique<PseudoTerminal>(80, 25);
     int slave = dup(tty->slave);  // outlives the other end
@@ -1253,6 +1370,9 @@ TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
     terminal->waitForInput();
     const auto woken = Clock::now() - start;
     waker.join();
+    polls = 0;
+    terminal->sleep(300, false);
+    EXPECT_LE(polls.load(), 3) << "the wake left the next wait polling again and again";
     environment.close();
     close(slave);
     EXPECT_GE(slept, milliseconds(600));

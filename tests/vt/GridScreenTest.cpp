@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/cells/GridScreen.h"
 #include "platform/vt/Renderer.h"
@@ -152,6 +153,44 @@ TEST(GridScreen, WritesOutsideTheGridAreDroppedAndMarkNothing) {
     EXPECT_EQ(row(view.shown, 3), "0123");
 }
 
+// A fill over a row with content: its cells take the blank and the
+// attribute, also past the row's content (a coloured fill there is no
+// default blank), and the terminal shows each cell as the grid holds it.
+TEST(GridScreen, AFillBlanksItsCellsWhereverTheRowsContentEnds) {
+    const struct {
+        const char* content;
+        int from, length;
+        uint16_t attribute;
+    } cases[] = {{"ABCD", 6, 3, 0x1F}, {"ABCD", 2, 8, 0x1F}, {"", 0, 10, 0x4E}, {"ABCD", 3, 3, 7},
+                 {"ABCD", 0, 10, 7},   {"ABCD", 5, 2, 7},    {"ABCD", 3, 1, 7}, {"ABCD", 1, 1, 0x1F}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.content + "\", a fill of " + std::to_string(c.length) + " from " +
+                     std::to_string(c.from) + " in " + std::to_string(c.attribute));
+        GridScreen screen;
+        screen.resize(10, 3);
+        TerminalView view;
+        std::string out;
+        renderFrame(screen, view, out);
+        put(screen, 0, 1, c.content);
+        renderFrame(screen, view, out);
+        screen.fillRow({int16_t(c.from), 1}, c.length, c.attribute);
+        renderFrame(screen, view, out);
+        VtEmulator vt(10, 3);
+        vt.feed(out);
+        std::vector<Cell> expected(10, Cell{' ', DefaultAttribute});
+        for (size_t x = 0; c.content[x] != '\0'; ++x) expected[x].ch = uint8_t(c.content[x]);
+        std::fill(expected.begin() + c.from, expected.begin() + std::min(c.from + c.length, 10),
+                  Cell{' ', c.attribute});
+        for (int x = 0; x < 10; ++x) {
+            SCOPED_TRACE("column " + std::to_string(x));
+            EXPECT_EQ(cellAt(screen.grid(), x, 1).ch, expected[size_t(x)].ch);
+            EXPECT_EQ(cellAt(screen.grid(), x, 1).attribute, expected[size_t(x)].attribute);
+            EXPECT_EQ(vt.glyph(x, 1), char32_t(expected[size_t(x)].ch));
+            EXPECT_EQ(vt.attribute(x, 1), expected[size_t(x)].attribute);
+        }
+    }
+}
+
 // A frame with nothing changed since the last one looks at no cell: had it
 // compared the grid with what the terminal shows, the cells changed behind
 // its back would have been sent.
@@ -190,6 +229,18 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     EXPECT_EQ(row(grid, 4), "");
     EXPECT_EQ(grid.changedFirst, 0);
     EXPECT_EQ(grid.changedLast, 4);
+    // A coloured fill is no default blank: the terminal shows the uncovered
+    // row in it, and the rows moved over it as they were.
+    renderFrame(screen, view, out);
+    screen.scrollRect({0, 1, 3, 4}, 0, 0x1F);
+    renderFrame(screen, view, out);
+    VtEmulator vt(4, 5);
+    vt.feed(out);
+    EXPECT_EQ(vt.screen(), "dddd\neeee\n");
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(vt.attribute(x, 3), DefaultAttribute);
+        EXPECT_EQ(vt.attribute(x, 4), 0x1F);
+    }
 }
 
 // A terminal of one row or one column shows the corner of a grid of two,

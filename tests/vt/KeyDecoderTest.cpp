@@ -514,6 +514,17 @@ TEST_F(KeyDecoderTest, StringsATerminalSendsAreNoKeys) {
         if (introducer[0] == '\x1b') expected.insert(expected.begin(), extendedKey(0x1B));
         EXPECT_EQ(codesOf({events}), expected);
     }
+    // An answer over a slow link, each byte within the timeout of the one
+    // before: it waits for its end however long the whole takes.
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events;
+    int64_t at = 0;
+    for (char c : std::string("\x1b]11;rgb:0000/0000/0000\x1b\\x")) {
+        at += EscapeTimeoutMs - 10;
+        feedKeyByte(decoder, uint8_t(c), at, events);
+    }
+    settleKeyDecoder(decoder, at + EscapeTimeoutMs, events);
+    EXPECT_EQ(codesOf({events}), std::vector<KeyCode>{'x'});
 }
 
 TEST_F(KeyDecoderTest, EscThenAKeyIsThatKeyWithAlt) {
