@@ -39,26 +39,25 @@ constexpr char32_t glyphOf(uint8_t byte) {
     return highGlyphs[byte - 128];
 }
 
-// Every glyph of the code page in UTF-8, worked out once: all are in the
-// Basic Multilingual Plane, so none takes more than three bytes.
-struct Utf8Glyph {
-    char bytes[3];
+// The UTF-8 of a code point.
+struct Utf8 {
+    char bytes[4];
     uint8_t size;
 };
 
-constexpr std::array<Utf8Glyph, 256> utf8Glyphs = [] {
-    std::array<Utf8Glyph, 256> glyphs{};
-    for (int byte = 0; byte < 256; ++byte) {
-        const char32_t c = glyphOf(uint8_t(byte));
-        Utf8Glyph& glyph = glyphs[size_t(byte)];
-        if (c < 0x80) {
-            glyph = {{char(c)}, 1};
-        } else if (c < 0x800) {
-            glyph = {{char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))}, 2};
-        } else {
-            glyph = {{char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))}, 3};
-        }
-    }
+constexpr Utf8 utf8Of(char32_t c) {
+    if (c < 0x80) return {{char(c)}, 1};
+    if (c < 0x800) return {{char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))}, 2};
+    if (c < 0x10000) return {{char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))}, 3};
+    return {{char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+             char(0x80 | (c & 0x3F))},
+            4};
+}
+
+// Every glyph of the code page in UTF-8, worked out once.
+constexpr std::array<Utf8, 256> utf8Glyphs = [] {
+    std::array<Utf8, 256> glyphs{};
+    for (int byte = 0; byte < 256; ++byte) glyphs[size_t(byte)] = utf8Of(glyphOf(uint8_t(byte)));
     return glyphs;
 }();
 
@@ -67,25 +66,12 @@ constexpr std::array<Utf8Glyph, 256> utf8Glyphs = [] {
 char32_t cp437Glyph(uint8_t byte) { return glyphOf(byte); }
 
 void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+    const Utf8 utf8 = utf8Of(c);
+    out.append(utf8.bytes, utf8.size);
 }
 
 std::string_view glyphUtf8(uint8_t byte) {
-    const Utf8Glyph& glyph = utf8Glyphs[byte];
+    const Utf8& glyph = utf8Glyphs[byte];
     return {glyph.bytes, glyph.size};
 }
 
