@@ -126,6 +126,17 @@ public:
     // the last wait ended). The caller looks at what came and waits again
     // for the rest of its time if that was not what it waits for.
     virtual void sleep(uint32_t ms, bool wakeOnInput) = 0;
+    // A sleep of `ms` milliseconds that input or a wake may end only in its
+    // first `testedMs` (as a sleep with `wakeOnInput` ends); what comes later
+    // is taken in but ends nothing. True when it ended early or when only the
+    // tested part was slept: the caller then looks at what came and sees to
+    // the rest of its time itself. False when all `ms` are slept. This
+    // default sleeps the tested part alone and returns true; a platform may
+    // make both parts one wait, so that a quiet one wakes once.
+    virtual bool sleepTested([[maybe_unused]] uint32_t ms, uint32_t testedMs) {
+        sleep(testedMs, true);
+        return true;
+    }
     // The same wait without a time limit: it ends only when console input is
     // pending or a wake is given. A platform that turns bytes into key events
     // ends it when an unfinished sequence settles (a lone Esc), and keeps its

@@ -104,15 +104,16 @@ private:
 // Whole milliseconds that cover `us`: a wait never ends before its time.
 uint32_t coveringMs(int64_t us) { return uint32_t((us + 999) / 1000); }
 
-// Looks for a key until `untilUs` on `clock`, waking whenever input comes: a
-// key that arrives by then is found at once, input that queues none does not
-// end the wait. True when a key arrived.
-bool keyArrivesBy(platform::Platform& console, const Stopwatch& clock, int64_t untilUs) {
+// Looks for a key until `lastTestUs` on `clock`, in a wait that lasts to
+// `endUs` and that input wakes before the last test: a key that arrives by
+// then is found at once, input that queues none does not end the wait. True
+// when a key arrived.
+bool keyArrivesBy(platform::Platform& console, const Stopwatch& clock, int64_t lastTestUs, int64_t endUs) {
     while (true) {
         if (checkKeyArrived()) return true;
-        int64_t leftUs = untilUs - clock.elapsedUs();
-        if (leftUs <= 0) return false;
-        console.sleep(coveringMs(leftUs), true);
+        const int64_t elapsedUs = clock.elapsedUs();
+        if (elapsedUs >= lastTestUs) return false;
+        if (!console.sleepTested(coveringMs(endUs - elapsedUs), coveringMs(lastTestUs - elapsedUs))) return false;
     }
 }
 
@@ -269,7 +270,7 @@ void sleepMilliseconds(int32_t ms) {
         // and the rest, slept without a test.
         const int32_t lastTestMs = (ms - SliceMs - 1) / SliceMs * SliceMs;
         const Stopwatch clock(console);
-        if (keyArrivesBy(console, clock, int64_t(lastTestMs) * 1000)) return;
+        if (keyArrivesBy(console, clock, int64_t(lastTestMs) * 1000, int64_t(ms) * 1000)) return;
         sleepUntil(console, clock, int64_t(ms) * 1000);
         return;
     }

@@ -2,8 +2,9 @@
 // console write that interprets control bytes, wraps, scrolls and defers the
 // line feed at the bottom-right cell, the clear, and the cursor operations.
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -121,6 +122,18 @@ void blankRows(Platform& platform, const ConsoleState& console, int first, int l
     for (int row = last; row >= first; --row) platform.fillRow({0, int16_t(row)}, console.width, console.attribute);
 }
 
+// The cells of a run, each set as the run takes it: a write of a few bytes
+// does not first fill all RunLimit of them.
+class RunCells {
+public:
+    RunCells() {}  // NOLINT(modernize-use-equals-default): "= default" would zero the cells in `Write{...}`
+    void set(size_t index, Cell cell) { new (storage_ + index * sizeof(Cell)) Cell(cell); }
+    const Cell* data() const { return std::launder(reinterpret_cast<const Cell*>(storage_)); }
+
+private:
+    alignas(Cell) std::byte storage_[RunLimit * sizeof(Cell)];
+};
+
 // One console write in progress.
 struct Write {
     Platform& platform;
@@ -130,7 +143,7 @@ struct Write {
     bool windowMoved = false;
     int x = 0;
     int64_t y = 0;  // may run far below the region while line feeds pile up
-    std::array<Cell, RunLimit> run{};
+    RunCells run{};
     size_t runLength = 0;
     int runColumn = 0;           // the column the next byte of the run lands on
     bool movedSinceRun = false;  // a cursor-moving byte was acted on after the last run
@@ -204,7 +217,7 @@ void writeRun(Write& write) {
 
 void addToRun(Write& write, uint8_t byte) {
     if (write.runLength == RunLimit) writeRun(write);
-    write.run[write.runLength++] = {byte, write.console.attribute};
+    write.run.set(write.runLength++, {byte, write.console.attribute});
     if (++write.runColumn > write.region.right) write.runColumn = write.region.left;
 }
 

@@ -32,34 +32,50 @@ constexpr std::array<char16_t, 128> highGlyphs{
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
-}  // namespace
-
-char32_t cp437Glyph(uint8_t byte) {
+constexpr char32_t glyphOf(uint8_t byte) {
     if (byte < 32) return lowGlyphs[byte];
     if (byte == 127) return U'\u2302';
     if (byte < 128) return byte;
     return highGlyphs[byte - 128];
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
+// The UTF-8 of a code point.
+struct Utf8 {
+    char bytes[4];
+    uint8_t size;
+};
+
+constexpr Utf8 utf8Of(char32_t c) {
+    if (c < 0x80) return {{char(c)}, 1};
+    if (c < 0x800) return {{char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))}, 2};
+    if (c < 0x10000) return {{char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))}, 3};
+    return {{char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+             char(0x80 | (c & 0x3F))},
+            4};
 }
 
-void appendGlyphUtf8(std::string& out, uint8_t byte) { appendUtf8(out, cp437Glyph(byte)); }
+// Every glyph of the code page in UTF-8, worked out once.
+constexpr std::array<Utf8, 256> utf8Glyphs = [] {
+    std::array<Utf8, 256> glyphs{};
+    for (int byte = 0; byte < 256; ++byte) glyphs[size_t(byte)] = utf8Of(glyphOf(uint8_t(byte)));
+    return glyphs;
+}();
+
+}  // namespace
+
+char32_t cp437Glyph(uint8_t byte) { return glyphOf(byte); }
+
+void appendUtf8(std::string& out, char32_t c) {
+    const Utf8 utf8 = utf8Of(c);
+    out.append(utf8.bytes, utf8.size);
+}
+
+std::string_view glyphUtf8(uint8_t byte) {
+    const Utf8& glyph = utf8Glyphs[byte];
+    return {glyph.bytes, glyph.size};
+}
+
+void appendGlyphUtf8(std::string& out, uint8_t byte) { out.append(glyphUtf8(byte)); }
 
 std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);

@@ -55,8 +55,18 @@ constexpr size_t InputChunk = 1024;
 // it was there to read, up to this many events ahead of the program; beyond
 // them the kernel holds the bytes, and a flood of keys costs no memory.
 constexpr size_t MaxEventsAhead = 2048;
-// A wait without a deadline.
+// A wait without a deadline, and one that input never ends.
 constexpr int64_t NoDeadline = INT64_MAX;
+constexpr int64_t NoInputEnds = INT64_MIN;
+// A wait's poll that found no input to read is the look after it while the
+// clock has not moved on by more than this, so that the look after a wait
+// does not ask the terminal again what its poll has just been told.
+constexpr int64_t FreshLookNs = 1000000;
+// A wait's poll that input or a wake ends reports it when the program gets
+// to run again, which may be a little after it came: this much of that delay
+// is not held against the last test of a wait that input ends only early on,
+// so that a key that came by then is found as a poll that ended there found it.
+constexpr int64_t WakeLatencyNs = 1000000;
 // A wait whose poll keeps failing (not merely interrupted) sleeps this long
 // at most before it tries again, rather than trying again at once.
 constexpr int64_t FailedPollNapMs = 1000;
@@ -73,10 +83,11 @@ int64_t monotonicNs() {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// The signals the process answers. A wait never has them blocked, whatever
-// mask the thread was left with: a sanitizer's runtime has been seen to leave
-// every signal blocked after a storm of them, and a closing signal must still
-// end the game.
+// The mask of the thread's waits: the one it had when the platform was
+// opened, without the signals the process answers. A wait never has those
+// blocked, whatever mask the thread was left with: a sanitizer's runtime has
+// been seen to leave every signal blocked after a storm of them, and a
+// closing signal must still end the game.
 sigset_t waitMask() {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
@@ -87,14 +98,12 @@ sigset_t waitMask() {
 
 timespec durationOf(int64_t ms) { return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000}; }
 
-int pollAnswering(pollfd* fds, nfds_t count, int timeoutMs) {
+int pollAnswering(pollfd* fds, nfds_t count, int timeoutMs, const sigset_t& mask) {
 #if defined(__linux__)
-    const sigset_t mask = waitMask();
     const timespec limit = durationOf(timeoutMs);
     return ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, &mask);
 #else
     // Without ppoll: unblocked first, so that what is pending is answered now.
-    const sigset_t mask = waitMask();
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     return ::poll(fds, count, timeoutMs);
 #endif
@@ -134,8 +143,8 @@ class TerminalPlatform final : public cells::CellConsole {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
         : options_(options), signals_(options.signals != nullptr ? *options.signals : processSignals()),
-          writeBytes_(options.writeBytes ? options.writeBytes : ::write),
-          poll_(options.poll ? options.poll : pollAnswering), origin_(monotonicNs()) {
+          writeBytes_(options.writeBytes ? options.writeBytes : ::write), waitMask_(waitMask()),
+          origin_(monotonicNs()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
         openWakePipe();
@@ -216,10 +225,18 @@ public:
     uint32_t tickCount() override { return uint32_t((monotonicNs() - origin_) / 1000000); }
 
     void sleep(uint32_t ms, bool wakeOnInput) override {
-        waitUntil(monotonicNs() + int64_t(ms) * 1000000, wakeOnInput);
+        const int64_t deadlineNs = monotonicNs() + int64_t(ms) * 1000000;
+        waitUntil(deadlineNs, wakeOnInput ? deadlineNs : NoInputEnds);
     }
 
-    void waitForInput() override { waitUntil(NoDeadline, true); }
+    // One wait to the end, so that a quiet one wakes once: input found before
+    // the tested part is over ends it, what comes later is read as it comes.
+    bool sleepTested(uint32_t ms, uint32_t testedMs) override {
+        const int64_t startNs = monotonicNs();
+        return waitUntil(startNs + int64_t(ms) * 1000000, startNs + int64_t(std::min(testedMs, ms)) * 1000000);
+    }
+
+    void waitForInput() override { waitUntil(NoDeadline, NoDeadline); }
 
     void wake() override {
         wakeGiven_ = true;
@@ -357,21 +374,24 @@ private:
     struct Ready {
         bool input = false;  // readable, hung up or in error: the read tells which
         bool wake = false;
+        bool inputLooked = false;  // the input was watched and the wait for it answered
     };
 
     bool inputWatched() const { return inputTty_ && !inputClosed_; }
 
     // Waits until `deadlineNs` while keeping the screen up to date: the input
     // is read as it comes, and what waits for more bytes settles on time (a
-    // lone Esc). With `untilInput` it ends as soon as an input event is
-    // pending or a wake has been given.
-    void waitUntil(int64_t deadlineNs, bool untilInput) {
+    // lone Esc). An input event found pending, or a wake, by `inputEndsByNs`
+    // ends it early (true); by then means when the poll that found it woke.
+    bool waitUntil(int64_t deadlineNs, int64_t inputEndsByNs) {
+        inputEmptyAtNs_ = -1;
+        int64_t lookedAtNs = monotonicNs();
         while (true) {
             // Interrupted, woken or fed: a resize or a resume shows at once.
             present();
-            if (untilInput && (!input_.empty() || wakeGiven_.exchange(false))) return;
+            if (lookedAtNs <= inputEndsByNs && (!input_.empty() || wakeGiven_.exchange(false))) return true;
             const int64_t leftNs = deadlineNs - monotonicNs();
-            if (leftNs <= 0) return;
+            if (leftNs <= 0) return false;
             int timeoutMs =
                 deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
             const bool heldBack = inputWatched() && input_.size() >= MaxEventsAhead;
@@ -380,7 +400,11 @@ private:
                 int dueMs = int(std::clamp<int64_t>(*due - nowMs(), 0, INT_MAX));
                 timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
             }
+            const int64_t pollFromNs = monotonicNs();
             Ready ready = waitReady(true, watchInput, timeoutMs);
+            const int64_t polledNs = monotonicNs();
+            lookedAtNs = ready.input || ready.wake ? std::max(pollFromNs, polledNs - WakeLatencyNs) : polledNs;
+            inputEmptyAtNs_ = ready.inputLooked && !ready.input ? polledNs : -1;
             if (ready.wake) drainWakePipe();
             if (ready.input) {
                 readChunk();
@@ -407,10 +431,13 @@ private:
             inputAt = int(count++);
         }
         Ready ready;
-        if (poll_(fds, count, timeoutMs) < 0) {
+        const int polled = options_.poll != nullptr ? options_.poll(fds, count, timeoutMs)
+                                                    : pollAnswering(fds, count, timeoutMs, waitMask_);
+        if (polled < 0) {
             if (errno != EINTR) napAfterFailure(timeoutMs);
             return ready;
         }
+        ready.inputLooked = inputAt >= 0;
         if (wakeAt >= 0 && fds[wakeAt].revents != 0) {
             if ((fds[wakeAt].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
                 // Never seen; polled again it would be ready again at once.
@@ -421,6 +448,7 @@ private:
         }
         if (inputAt >= 0 && fds[inputAt].revents != 0) {
             if ((fds[inputAt].revents & POLLNVAL) != 0) {
+                ready.inputLooked = false;
                 inputNotPollable();
             } else {
                 ready.input = true;
@@ -441,10 +469,9 @@ private:
             FD_SET(wakeFd, &readable);
             highest = std::max(highest, wakeFd);
         }
-        const sigset_t mask = waitMask();
         const timespec limit = durationOf(timeoutMs);
         Ready ready;
-        if (pselect(highest + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit, &mask) < 0) {
+        if (pselect(highest + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit, &waitMask_) < 0) {
             if (errno == EBADF) {
                 inputGone();
             } else if (errno != EINTR) {
@@ -454,6 +481,7 @@ private:
         }
         ready.input = FD_ISSET(options_.inputFd, &readable) != 0;
         ready.wake = wakeFd >= 0 && FD_ISSET(wakeFd, &readable) != 0;
+        ready.inputLooked = true;
         return ready;
     }
 
@@ -495,8 +523,11 @@ private:
     }
 
     // Reads what the terminal has sent, at most one chunk, never waiting.
+    // Right after a wait whose poll found nothing to read, that poll was the look.
     void readPending() {
-        if (inputWatched() && waitReady(false, true, 0).input) {
+        const bool lookedJustNow = inputEmptyAtNs_ >= 0 && monotonicNs() - inputEmptyAtNs_ < FreshLookNs;
+        inputEmptyAtNs_ = -1;
+        if (inputWatched() && !lookedJustNow && waitReady(false, true, 0).input) {
             readChunk();
         } else {
             input_.settle(nowMs());
@@ -536,7 +567,7 @@ private:
     TerminalOptions options_;
     TerminalSignals& signals_;
     ssize_t (*writeBytes_)(int, const void*, size_t);
-    int (*poll_)(pollfd*, nfds_t, int);
+    const sigset_t waitMask_;
     int64_t origin_;
     bool inputTty_ = false;
     bool outputTty_ = false;
@@ -548,6 +579,9 @@ private:
     int wakePipe_[2]{-1, -1};
     bool wakePipeBroken_ = false;  // poll reported it in error: not polled again
     std::atomic<bool> wakeGiven_{false};
+    // When the last wait's poll found no input to read (-1: it found some, or
+    // the look after it has been made).
+    int64_t inputEmptyAtNs_ = -1;
     TerminalView view_;
     std::string frame_;
     bool bell_ = false;

@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -14,57 +16,79 @@
 
 namespace quellivax::platform::vt {
 
-using cells::appendGlyphUtf8;
 using cells::contentBound;
 using cells::DefaultAttribute;
+using cells::glyphUtf8;
 using cells::Grid;
 using cells::resizeGrid;
 
 namespace {
+
+// One escape sequence the renderer sends: as listed, and its bytes cut at
+// compile time where the decimal parameters go, so that sending one parses
+// nothing.
+struct Sequence {
+    EscapeSequence listed;
+    std::string_view parts[3]{};  // the bytes before, between and after the parameters
+    int parameters = 0;
+    int lineFeeds = 0;
+
+    constexpr Sequence(const char* mnemonic, const char* bytes, const char* meaning)
+        : listed{mnemonic, bytes, meaning} {
+        std::string_view form = bytes;
+        for (char c : form) lineFeeds += c == '\n' ? 1 : 0;
+        for (size_t at = form.find("%d"); at != std::string_view::npos && parameters < 2; at = form.find("%d")) {
+            parts[parameters++] = form.substr(0, at);
+            form.remove_prefix(at + 2);
+        }
+        parts[parameters] = form;
+    }
+};
 
 // Every escape sequence the renderer sends, %d a decimal parameter. Each is
 // one that the terminfo entries of xterm, screen, tmux, rxvt-unicode and the
 // Linux console all give (the vt tests ask tput). Not in all five, so never
 // sent: ESC [ 2 J, ESC [ A, ESC [ B, ESC [ D, ESC [ G, ESC [ @ (ICH1), ECH,
 // CUP without its column, ESC [ 0 m and bright backgrounds.
-constexpr EscapeSequence Cup{"CUP", "\x1b[%d;%dH", "cursor to row ; column, counted from 1"};
-constexpr EscapeSequence Home{"HOME", "\x1b[H", "cursor to the top-left cell"};
-constexpr EscapeSequence Cr{"CR", "\r", "cursor to column 0"};
-constexpr EscapeSequence Lf{
+constexpr Sequence Cup{"CUP", "\x1b[%d;%dH", "cursor to row ; column, counted from 1"};
+constexpr Sequence Home{"HOME", "\x1b[H", "cursor to the top-left cell"};
+constexpr Sequence Cr{"CR", "\r", "cursor to column 0"};
+constexpr Sequence Lf{
     "LF", "\n", "cursor down a row (and to column 0 where the tty adds CR); never on the bottom row, it would scroll"};
-constexpr EscapeSequence Bs{"BS", "\b", "cursor back a column"};
-constexpr EscapeSequence Ri{"RI", "\x1bM", "cursor up a row; never on the top row, it would scroll"};
-constexpr EscapeSequence Cuf1{"CUF1", "\x1b[C", "cursor forward a column"};
-constexpr EscapeSequence Cuf{"CUF", "\x1b[%dC", "cursor forward n columns"};
-constexpr EscapeSequence Cub{"CUB", "\x1b[%dD", "cursor back n columns"};
-constexpr EscapeSequence Cuu{"CUU", "\x1b[%dA", "cursor up n rows"};
-constexpr EscapeSequence Cud{"CUD", "\x1b[%dB", "cursor down n rows"};
-constexpr EscapeSequence Cha{"CHA", "\x1b[%dG", "cursor to column n, counted from 1"};
-constexpr EscapeSequence Vpa{"VPA", "\x1b[%dd", "cursor to row n, counted from 1"};
-constexpr EscapeSequence El{"EL", "\x1b[K", "erase to the end of the line"};
-constexpr EscapeSequence Ed{"ED", "\x1b[J", "erase to the end of the screen"};
-constexpr EscapeSequence Dch1{
-    "DCH1", "\x1b[P", "delete the cell at the cursor: the rest of the row moves left, a blank comes in at the end"};
-constexpr EscapeSequence Dch{"DCH", "\x1b[%dP", "delete n cells"};
-constexpr EscapeSequence Ich{
-    "ICH", "\x1b[%d@", "insert n blanks at the cursor: the rest of the row moves right, n cells fall off the end"};
-constexpr EscapeSequence Sgr0{"SGR0", "\x1b[m", "default rendition"};
-constexpr EscapeSequence Bold{"BOLD", "\x1b[1m", "bright foreground"};
-constexpr EscapeSequence Blink{"BLINK", "\x1b[5m",
-                               "the attribute's bit 7: blink, shown as a bright background on the Linux console"};
-constexpr EscapeSequence Foreground{"SETAF", "\x1b[3%dm", "foreground colour 0..7"};
-constexpr EscapeSequence Background{"SETAB", "\x1b[4%dm", "background colour 0..7"};
-constexpr EscapeSequence ShowCursor{"CNORM", "\x1b[?25h", "show the cursor (DECTCEM)"};
-constexpr EscapeSequence HideCursor{"CIVIS", "\x1b[?25l", "hide the cursor (DECTCEM)"};
+constexpr Sequence Bs{"BS", "\b", "cursor back a column"};
+constexpr Sequence Ri{"RI", "\x1bM", "cursor up a row; never on the top row, it would scroll"};
+constexpr Sequence Cuf1{"CUF1", "\x1b[C", "cursor forward a column"};
+constexpr Sequence Cuf{"CUF", "\x1b[%dC", "cursor forward n columns"};
+constexpr Sequence Cub{"CUB", "\x1b[%dD", "cursor back n columns"};
+constexpr Sequence Cuu{"CUU", "\x1b[%dA", "cursor up n rows"};
+constexpr Sequence Cud{"CUD", "\x1b[%dB", "cursor down n rows"};
+constexpr Sequence Cha{"CHA", "\x1b[%dG", "cursor to column n, counted from 1"};
+constexpr Sequence Vpa{"VPA", "\x1b[%dd", "cursor to row n, counted from 1"};
+constexpr Sequence El{"EL", "\x1b[K", "erase to the end of the line"};
+constexpr Sequence Ed{"ED", "\x1b[J", "erase to the end of the screen"};
+constexpr Sequence Dch1{"DCH1", "\x1b[P",
+                        "delete the cell at the cursor: the rest of the row moves left, a blank comes in at the end"};
+constexpr Sequence Dch{"DCH", "\x1b[%dP", "delete n cells"};
+constexpr Sequence Ich{"ICH", "\x1b[%d@",
+                       "insert n blanks at the cursor: the rest of the row moves right, n cells fall off the end"};
+constexpr Sequence Sgr0{"SGR0", "\x1b[m", "default rendition"};
+constexpr Sequence Bold{"BOLD", "\x1b[1m", "bright foreground"};
+constexpr Sequence Blink{"BLINK", "\x1b[5m",
+                         "the attribute's bit 7: blink, shown as a bright background on the Linux console"};
+constexpr Sequence Foreground{"SETAF", "\x1b[3%dm", "foreground colour 0..7"};
+constexpr Sequence Background{"SETAB", "\x1b[4%dm", "background colour 0..7"};
+constexpr Sequence ShowCursor{"CNORM", "\x1b[?25h", "show the cursor (DECTCEM)"};
+constexpr Sequence HideCursor{"CIVIS", "\x1b[?25l", "hide the cursor (DECTCEM)"};
 
 // What escapeSequences() gives, for the tests to hold against the terminfo
 // entries; a sequence sent but not listed here fails the renderer's tests.
 // clang-format off
 constexpr EscapeSequence everySequence[] = {
-    Cup, Home, Cr, Lf, Bs, Ri, Cuf1, Cuf, Cub, Cuu, Cud, Cha, Vpa,  // moves
-    El, Ed, Dch1, Dch, Ich,                                         // erases and shifts
-    Sgr0, Bold, Blink, Foreground, Background,                      // renditions
-    ShowCursor, HideCursor,                                         // the cursor
+    Cup.listed, Home.listed, Cr.listed, Lf.listed, Bs.listed, Ri.listed,             // moves
+    Cuf1.listed, Cuf.listed, Cub.listed, Cuu.listed, Cud.listed, Cha.listed, Vpa.listed,
+    El.listed, Ed.listed, Dch1.listed, Dch.listed, Ich.listed,                       // erases and shifts
+    Sgr0.listed, Bold.listed, Blink.listed, Foreground.listed, Background.listed,    // renditions
+    ShowCursor.listed, HideCursor.listed,                                            // the cursor
 };
 // clang-format on
 
@@ -81,29 +105,66 @@ constexpr Cell BlankCell{' ', DefaultAttribute};
 // The rendition of a terminal that nothing is known of.
 constexpr uint16_t UnknownRendition = 0xFFFF;
 
-// The bytes of `sequence` with its parameters in decimal.
-std::string bytesOf(const EscapeSequence& sequence, int first = 0, int second = 0) {
-    const int parameters[2] = {first, second};
-    std::string_view form = sequence.bytes;
-    std::string bytes;
-    for (int parameter : parameters) {
-        const size_t at = form.find("%d");
-        if (at == std::string_view::npos) break;
-        bytes.append(form.substr(0, at));
-        char digits[12];
-        bytes.append(digits, std::to_chars(digits, digits + sizeof digits, parameter).ptr);
-        form.remove_prefix(at + 2);
+// The bytes of a cursor move, kept on the stack. No move longer than this
+// is ever the cheapest (every choice has a short candidate on offer: CUP,
+// CUF, CHA or VPA, at most 12 bytes), so a candidate that does not fit is
+// marked too long and loses to every other instead of growing.
+class MoveBytes {
+public:
+    // Two moves one after the other, as a delete's column is chosen by, fit.
+    static constexpr size_t Capacity = 32;
+
+    void append(std::string_view text) {
+        if (text.size() > Capacity - size_) {
+            tooLong_ = true;
+            return;
+        }
+        std::memcpy(bytes_ + size_, text.data(), text.size());
+        size_ += text.size();
     }
-    bytes.append(form);
-    return bytes;
+    void push_back(char byte) {
+        if (size_ == Capacity) {
+            tooLong_ = true;
+            return;
+        }
+        bytes_[size_++] = byte;
+    }
+    void append(const MoveBytes& more) {
+        if (more.tooLong_) tooLong_ = true;
+        append(more.view());
+    }
+    std::string_view view() const { return {bytes_, size_}; }
+    bool tooLong() const { return tooLong_; }
+
+private:
+    char bytes_[Capacity];  // the first size_ are the move's
+    size_t size_ = 0;
+    bool tooLong_ = false;
+};
+
+// Appends `sequence` with its parameters in decimal, to a std::string or to
+// MoveBytes.
+template <class Bytes>
+void appendDecimal(Bytes& bytes, int value) {
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bytes.append(std::string_view(digits, size_t(end - digits)));
 }
 
-std::string repeated(const EscapeSequence& sequence, int count) {
-    const std::string_view one = sequence.bytes;
-    std::string bytes;
-    bytes.reserve(one.size() * size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) bytes.append(one);
-    return bytes;
+template <class Bytes>
+void put(Bytes& bytes, const Sequence& sequence, int first = 0, int second = 0) {
+    bytes.append(sequence.parts[0]);
+    if (sequence.parameters == 0) return;
+    appendDecimal(bytes, first);
+    bytes.append(sequence.parts[1]);
+    if (sequence.parameters == 1) return;
+    appendDecimal(bytes, second);
+    bytes.append(sequence.parts[2]);
+}
+
+template <class Bytes>
+void putRepeated(Bytes& bytes, const Sequence& sequence, int count) {
+    for (int i = 0; i < count; ++i) bytes.append(sequence.parts[0]);
 }
 
 // How a cell looks: bytes 0 and 32 both show as a blank and every other byte
@@ -125,21 +186,51 @@ struct Pen {
     uint16_t attribute = DefaultAttribute;
 };
 
-// Bytes for the terminal and the pen they leave.
-struct Stroke {
-    std::string bytes;
+// A cursor move: its bytes and the pen they leave.
+struct Move {
+    MoveBytes bytes;
     Pen pen;
 };
 
-// Appends `next`, which starts where `stroke` leaves the pen.
-void append(Stroke& stroke, const Stroke& next) {
-    stroke.bytes += next.bytes;
+// Bytes for the terminal, appended to a string that the caller keeps, and
+// the pen they leave.
+struct Stroke {
+    std::string& bytes;
+    Pen pen;
+};
+
+// Appends `next`, which starts where the first leaves the pen.
+void append(Move& move, const Move& next) {
+    move.bytes.append(next.bytes);
+    move.pen = next.pen;
+}
+void append(Stroke& stroke, const Move& next) {
+    stroke.bytes.append(next.bytes.view());
     stroke.pen = next.pen;
 }
 
-Stroke operator+(Stroke first, const Stroke& next) {
+Move operator+(Move first, const Move& next) {
     append(first, next);
     return first;
+}
+
+// The move `sequence` makes, to `pen`.
+Move sent(const Sequence& sequence, const Pen& pen, int first = 0, int second = 0) {
+    Move move{{}, pen};
+    put(move.bytes, sequence, first, second);
+    return move;
+}
+Move sentRepeated(const Sequence& sequence, int count, const Pen& pen) {
+    Move move{{}, pen};
+    putRepeated(move.bytes, sequence, count);
+    return move;
+}
+
+// The length of `value` in decimal.
+long decimalLength(int value) {
+    long length = value < 0 ? 2 : 1;
+    for (unsigned rest = value < 0 ? 0U - unsigned(value) : unsigned(value); rest >= 10; rest /= 10) ++length;
+    return length;
 }
 
 // The terminal's line: the tty turns LF into CR LF (ONLCR) or leaves it alone.
@@ -150,42 +241,69 @@ struct Line {
     long cost(std::string_view bytes) const {
         return long(bytes.size()) + (lineFeedReturns ? long(std::count(bytes.begin(), bytes.end(), '\n')) : 0);
     }
+    long cost(const MoveBytes& bytes) const { return bytes.tooLong() ? LONG_MAX : cost(bytes.view()); }
+    // The same of `sequence` with its parameters, worked out without its bytes.
+    long cost(const Sequence& sequence, int first = 0, int second = 0) const {
+        long bytes = long(sequence.parts[0].size() + sequence.parts[1].size() + sequence.parts[2].size());
+        if (sequence.parameters >= 1) bytes += decimalLength(first);
+        if (sequence.parameters >= 2) bytes += decimalLength(second);
+        return bytes + (lineFeedReturns ? sequence.lineFeeds : 0);
+    }
 };
 
-// Keeps the cheapest of the strokes offered; the first of equals.
+// Keeps the cheapest of the candidates offered; the first of equals. A
+// candidate comes with its bytes made, or as a number and its cost, to be
+// made by the caller only if it is chosen.
 class Cheapest {
 public:
+    static constexpr int Made = -1;
+
     explicit Cheapest(const Line& line) : line_(line) {}
-    void offer(Stroke stroke) {
-        long cost = line_.cost(stroke.bytes);
-        if (best_ && cost >= cost_) return;
-        best_ = std::move(stroke);
-        cost_ = cost;
+    void offer(const Move& move) {
+        if (!cheaper(line_.cost(move.bytes))) return;
+        made_ = move;
+        chosen_ = Made;
     }
-    Stroke take() { return std::move(*best_); }
+    void offer(int candidate, long cost) {
+        if (cheaper(cost)) chosen_ = candidate;
+    }
+    // The candidate's number, or Made for the one in made().
+    int chosen() const { return chosen_; }
+    const Move& made() const { return made_; }
 
 private:
+    bool cheaper(long cost) {
+        if (offered_ && cost >= cost_) return false;
+        cost_ = cost;
+        offered_ = true;
+        return true;
+    }
+
     const Line& line_;
-    std::optional<Stroke> best_;
+    Move made_;
+    int chosen_ = Made;
     long cost_ = 0;
+    bool offered_ = false;
 };
 
-// --- renditions and cells
+// --- renditions and cells, on a Move or a Stroke
 
-void defaultRendition(Stroke& stroke) {
-    if (stroke.pen.attribute == DefaultAttribute) return;
-    stroke.bytes += bytesOf(Sgr0);
-    stroke.pen.attribute = DefaultAttribute;
+template <class Bytes>
+void defaultRendition(Bytes& bytes, Pen& pen) {
+    if (pen.attribute == DefaultAttribute) return;
+    put(bytes, Sgr0);
+    pen.attribute = DefaultAttribute;
 }
 
 // Attribute 7 is the default rendition; any other gets its colours set
 // explicitly, so that it looks the same whatever the terminal's defaults are.
-void setAttribute(Stroke& stroke, uint16_t attribute) {
+template <class Bytes>
+void setAttribute(Bytes& bytes, Pen& pen, uint16_t attribute) {
     attribute &= 0xFF;
-    const int now = stroke.pen.attribute;
+    const int now = pen.attribute;
     if (attribute == now) return;
     if (attribute == DefaultAttribute) {
-        defaultRendition(stroke);
+        defaultRendition(bytes, pen);
         return;
     }
     // Console colour bits are blue 1, green 2, red 4; ANSI counts red 1, green 2, blue 4.
@@ -194,23 +312,28 @@ void setAttribute(Stroke& stroke, uint16_t attribute) {
     bool reset =
         now == UnknownRendition ||
         (now != DefaultAttribute && (((now & 0x08) && !(attribute & 0x08)) || ((now & 0x80) && !(attribute & 0x80))));
-    std::string& bytes = stroke.bytes;
-    if (reset) bytes += bytesOf(Sgr0);
+    if (reset) put(bytes, Sgr0);
     bool fromDefault = reset || now == DefaultAttribute;
-    if (fromDefault || (now & 0x07) != (attribute & 0x07)) bytes += bytesOf(Foreground, ansi(attribute & 0x07));
-    if (fromDefault || (now & 0x70) != (attribute & 0x70)) bytes += bytesOf(Background, ansi((attribute >> 4) & 0x07));
-    if ((attribute & 0x08) && (fromDefault || !(now & 0x08))) bytes += bytesOf(Bold);
-    if ((attribute & 0x80) && (fromDefault || !(now & 0x80))) bytes += bytesOf(Blink);
-    stroke.pen.attribute = attribute;
+    if (fromDefault || (now & 0x07) != (attribute & 0x07)) put(bytes, Foreground, ansi(attribute & 0x07));
+    if (fromDefault || (now & 0x70) != (attribute & 0x70)) put(bytes, Background, ansi((attribute >> 4) & 0x07));
+    if ((attribute & 0x08) && (fromDefault || !(now & 0x08))) put(bytes, Bold);
+    if ((attribute & 0x80) && (fromDefault || !(now & 0x80))) put(bytes, Blink);
+    pen.attribute = attribute;
 }
 
 // Writes cells `from` to `to` of a row at the pen, which follows them.
-void drawCells(Stroke& stroke, const Cell* cells, int from, int to) {
+template <class Bytes>
+void drawCells(Bytes& bytes, Pen& pen, const Cell* cells, int from, int to) {
     for (int x = from; x < to; ++x) {
-        setAttribute(stroke, cells[x].attribute);
-        appendGlyphUtf8(stroke.bytes, cells[x].ch);
+        setAttribute(bytes, pen, cells[x].attribute);
+        // Printable ASCII is its own glyph, and most of what a frame writes.
+        const uint8_t ch = cells[x].ch;
+        if (ch >= 0x20 && ch < 0x7F)
+            bytes.push_back(char(ch));
+        else
+            bytes.append(glyphUtf8(ch));
     }
-    stroke.pen.col = to;
+    pen.col = to;
 }
 
 // --- cursor moves: each returns the cheapest of its candidates. `cells` is
@@ -225,77 +348,136 @@ Pen at(Pen pen, int row, int col) {
 }
 
 // Forward along the row from a known column.
-Stroke forward(const Line& line, const Pen& pen, int col, const Cell* cells) {
+Move forward(const Line& line, const Pen& pen, int col, const Cell* cells) {
     const int n = col - pen.col;
-    Cheapest best(line);
-    best.offer({n == 1 ? bytesOf(Cuf1) : bytesOf(Cuf, n), at(pen, pen.row, col)});
+    const long jump = n == 1 ? line.cost(Cuf1) : line.cost(Cuf, n);
     if (n <= LongestJump) {
-        Stroke again{"", pen};
-        drawCells(again, cells, pen.col, col);
-        best.offer(std::move(again));
+        Move again{{}, pen};
+        drawCells(again.bytes, again.pen, cells, pen.col, col);
+        if (line.cost(again.bytes) < jump) return again;
     }
-    return best.take();
+    return n == 1 ? sent(Cuf1, at(pen, pen.row, col)) : sent(Cuf, at(pen, pen.row, col), n);
 }
 
 // To `col` on the pen's row.
-Stroke horizontal(const Line& line, const Pen& pen, int col, const Cell* cells) {
-    if (pen.colKnown && pen.col == col) return {"", pen};
+Move horizontal(const Line& line, const Pen& pen, int col, const Cell* cells) {
+    if (pen.colKnown && pen.col == col) return {{}, pen};
     const Pen there = at(pen, pen.row, col);
+    enum { Back, BackJump, Absolute };
     Cheapest best(line);
-    Stroke home{bytesOf(Cr), at(pen, pen.row, 0)};
+    const Move home = sent(Cr, at(pen, pen.row, 0));
     best.offer(col > 0 ? home + forward(line, home.pen, col, cells) : home);
     if (pen.colKnown && col > pen.col) best.offer(forward(line, pen, col, cells));
+    const int back = pen.col - col;
     if (pen.colKnown && col < pen.col) {
-        const int back = pen.col - col;
-        if (back <= LongestJump) best.offer({repeated(Bs, back), there});
-        best.offer({bytesOf(Cub, back), there});
+        if (back <= LongestJump) best.offer(Back, back * line.cost(Bs));
+        best.offer(BackJump, line.cost(Cub, back));
     }
-    best.offer({bytesOf(Cha, col + 1), there});
-    return best.take();
+    best.offer(Absolute, line.cost(Cha, col + 1));
+    switch (best.chosen()) {
+        case Back:
+            return sentRepeated(Bs, back, there);
+        case BackJump:
+            return sent(Cub, there, back);
+        case Absolute:
+            return sent(Cha, there, col + 1);
+        default:
+            return best.made();
+    }
 }
 
 // Up or down in the same column, which must be known.
-Stroke vertical(const Line& line, const Pen& pen, int row) {
-    if (pen.row == row) return {"", pen};
+Move vertical(const Line& line, const Pen& pen, int row) {
+    if (pen.row == row) return {{}, pen};
     const Pen there = at(pen, row, pen.col);
     const int down = row - pen.row;
+    const int rows = std::abs(down);
+    const Sequence& step = down > 0 ? Lf : Ri;
+    const Sequence& jump = down > 0 ? Cud : Cuu;
+    enum { Steps, Jump, Absolute };
     Cheapest best(line);
-    if (down > 0) {
-        // LF keeps the column only where the tty adds no CR.
-        if (!line.lineFeedReturns && down <= LongestJump) best.offer({repeated(Lf, down), there});
-        best.offer({bytesOf(Cud, down), there});
-    } else {
-        if (-down <= LongestJump) best.offer({repeated(Ri, -down), there});
-        best.offer({bytesOf(Cuu, -down), there});
+    // LF keeps the column only where the tty adds no CR.
+    if ((down < 0 || !line.lineFeedReturns) && rows <= LongestJump) best.offer(Steps, rows * line.cost(step));
+    best.offer(Jump, line.cost(jump, rows));
+    best.offer(Absolute, line.cost(Vpa, row + 1));
+    switch (best.chosen()) {
+        case Steps:
+            return sentRepeated(step, rows, there);
+        case Jump:
+            return sent(jump, there, rows);
+        default:
+            return sent(Vpa, there, row + 1);
     }
-    best.offer({bytesOf(Vpa, row + 1), there});
-    return best.take();
 }
 
 // To (row, col): CUP straight there, new lines and along the row, or up or
 // down and then along; from an unknown column, CR or CHA first.
-Stroke moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cells) {
-    if (pen.row == row && pen.colKnown && pen.col == col) return {"", pen};
+Move moveTo(const Line& line, const Pen& pen, int row, int col, const Cell* cells) {
+    if (pen.row == row && pen.colKnown && pen.col == col) return {{}, pen};
+    enum { Absolute };
+    const bool topLeft = row == 0 && col == 0;
     Cheapest best(line);
-    best.offer({row == 0 && col == 0 ? bytesOf(Home) : bytesOf(Cup, row + 1, col + 1), at(pen, row, col)});
+    best.offer(Absolute, topLeft ? line.cost(Home) : line.cost(Cup, row + 1, col + 1));
     if (row > pen.row && row - pen.row <= LongestJump) {
         // New lines: CR LF, or LF alone where the tty adds the CR; then along the row.
-        Stroke lines{(line.lineFeedReturns ? "" : bytesOf(Cr)) + repeated(Lf, row - pen.row), at(pen, row, 0)};
+        Move lines{{}, at(pen, row, 0)};
+        if (!line.lineFeedReturns) put(lines.bytes, Cr);
+        putRepeated(lines.bytes, Lf, row - pen.row);
         best.offer(lines + horizontal(line, lines.pen, col, cells));
     }
     if (pen.colKnown) {
-        Stroke upOrDown = vertical(line, pen, row);
+        const Move upOrDown = vertical(line, pen, row);
         best.offer(upOrDown + horizontal(line, upOrDown.pen, col, cells));
     } else {
         // The column is made known first: CR, or CHA to the column itself.
-        Stroke home{bytesOf(Cr), at(pen, pen.row, 0)};
-        Stroke upOrDown = home + vertical(line, home.pen, row);
+        const Move home = sent(Cr, at(pen, pen.row, 0));
+        const Move upOrDown = home + vertical(line, home.pen, row);
         best.offer(upOrDown + horizontal(line, upOrDown.pen, col, cells));
-        Stroke column{bytesOf(Cha, col + 1), at(pen, pen.row, col)};
+        const Move column = sent(Cha, at(pen, pen.row, col), col + 1);
         best.offer(column + vertical(line, column.pen, row));
     }
-    return best.take();
+    if (best.chosen() == Absolute)
+        return topLeft ? sent(Home, at(pen, row, col)) : sent(Cup, at(pen, row, col), row + 1, col + 1);
+    return best.made();
 }
+
+// The moves of one frame, each worked out once: the ways of drawing a row
+// ask for the same moves again and again. Within a frame the row a move goes
+// to says what that row shows, so the cells are no part of what is looked up.
+class FrameMoves {
+public:
+    explicit FrameMoves(const Line& onLine) : line(onLine) {}
+
+    Move to(const Pen& pen, int row, int col, const Cell* cells) {
+        const Key key{pen.row, pen.col, row, col, pen.attribute, pen.colKnown};
+        Entry& entry = entries_[key.slot()];
+        if (!entry.used || !(entry.key == key)) entry = {true, key, moveTo(line, pen, row, col, cells)};
+        return entry.move;
+    }
+
+    const Line& line;
+
+private:
+    struct Key {
+        int penRow, penCol, row, col;
+        uint16_t attribute;
+        bool colKnown;
+
+        bool operator==(const Key&) const = default;
+        size_t slot() const {
+            const unsigned mixed = unsigned(penRow) * 31U + unsigned(penCol) * 7U + unsigned(row) * 131U +
+                                   unsigned(col) * 17U + unsigned(attribute) * 3U + (colKnown ? 1U : 0U);
+            return mixed % Slots;
+        }
+    };
+    struct Entry {
+        bool used = false;
+        Key key{};
+        Move move;
+    };
+    static constexpr size_t Slots = 64;
+    std::array<Entry, Slots> entries_{};
+};
 
 // --- rows
 
@@ -411,7 +593,10 @@ void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
         addWithErase(plans, std::move(work), row);
         ++found;
     }
-    // The content moved right by k: what the row shows at `first` is wanted k cells on.
+    // The content moved right by k: what the row shows at `first` is wanted k
+    // cells on. Where it shows nothing from `first` on, blanks inserted there
+    // change nothing and only add their bytes to the plain runs: never cheaper.
+    if (row.haveEnd <= first) return;
     for (int k = 1, found = 0; k <= limit && found < MaxShiftCandidates; ++k) {
         if (!agrees(wanted, shown, k)) continue;
         RowWork work;
@@ -437,49 +622,51 @@ bool eraseBelowPlan(RowWork& work, const RowPair& row, bool equal) {
 
 // The column where a delete that may go anywhere from shiftFrom to shiftAt
 // is cheapest to reach, counting the way on to the next step of the row.
-int deleteColumn(const Line& line, const Pen& pen, int y, const RowWork& work, const Cell* want) {
+int deleteColumn(FrameMoves& moves, const Pen& pen, int y, const RowWork& work, const Cell* want) {
     int next = !work.runs.empty() ? work.runs.front().from : work.erase != RowWork::Erase::None ? work.eraseAt : -1;
     int candidates[3] = {work.shiftFrom, work.shiftAt, work.shiftAt};
     if (pen.row == y && pen.colKnown) candidates[2] = std::clamp(pen.col, work.shiftFrom, work.shiftAt);
     int best = work.shiftAt;
     long bestCost = LONG_MAX;
     for (int column : candidates) {
-        Stroke there = moveTo(line, pen, y, column, want);
-        if (next >= 0) append(there, moveTo(line, there.pen, y, next, want));
-        if (line.cost(there.bytes) < bestCost) {
+        Move there = moves.to(pen, y, column, want);
+        if (next >= 0) append(there, moves.to(there.pen, y, next, want));
+        if (moves.line.cost(there.bytes) < bestCost) {
             best = column;
-            bestCost = line.cost(there.bytes);
+            bestCost = moves.line.cost(there.bytes);
         }
     }
     return best;
 }
 
 // Appends the bytes of `work` for row y.
-void drawRow(const Line& line, Stroke& stroke, int y, const RowWork& work, const Cell* want, int width) {
+void drawRow(FrameMoves& moves, Stroke& stroke, int y, const RowWork& work, const Cell* want, int width) {
     if (work.shift != RowWork::Shift::None) {
         int column =
-            work.shift == RowWork::Shift::Delete ? deleteColumn(line, stroke.pen, y, work, want) : work.shiftAt;
-        append(stroke, moveTo(line, stroke.pen, y, column, want));
+            work.shift == RowWork::Shift::Delete ? deleteColumn(moves, stroke.pen, y, work, want) : work.shiftAt;
+        append(stroke, moves.to(stroke.pen, y, column, want));
         // The blanks coming in take the current background on some terminals.
-        defaultRendition(stroke);
+        defaultRendition(stroke.bytes, stroke.pen);
         if (work.shift == RowWork::Shift::Insert)
-            stroke.bytes += bytesOf(Ich, work.shiftBy);
+            put(stroke.bytes, Ich, work.shiftBy);
+        else if (work.shiftBy == 1)
+            put(stroke.bytes, Dch1);
         else
-            stroke.bytes += work.shiftBy == 1 ? bytesOf(Dch1) : bytesOf(Dch, work.shiftBy);
+            put(stroke.bytes, Dch, work.shiftBy);
     }
     for (const Run& run : work.runs) {
-        append(stroke, moveTo(line, stroke.pen, y, run.from, want));
-        drawCells(stroke, want, run.from, run.to);
+        append(stroke, moves.to(stroke.pen, y, run.from, want));
+        drawCells(stroke.bytes, stroke.pen, want, run.from, run.to);
         if (run.to == width) {
             stroke.pen.col = width - 1;
             stroke.pen.colKnown = false;
         }
     }
     if (work.erase != RowWork::Erase::None) {
-        append(stroke, moveTo(line, stroke.pen, y, work.eraseAt, want));
+        append(stroke, moves.to(stroke.pen, y, work.eraseAt, want));
         // Erased cells take the current background on some terminals.
-        defaultRendition(stroke);
-        stroke.bytes += bytesOf(work.erase == RowWork::Erase::Line ? El : Ed);
+        defaultRendition(stroke.bytes, stroke.pen);
+        put(stroke.bytes, work.erase == RowWork::Erase::Line ? El : Ed);
     }
 }
 
@@ -498,22 +685,29 @@ struct Path {
     Pen pen;
 };
 
-// How a row was drawn on the cheapest way to a state.
+// How a row was drawn on the cheapest way to a state: its bytes are `size`
+// bytes from `at` of the frame's drafts.
 struct RowStep {
     int from = Shown;  // the state the row was entered in
-    std::string bytes;
+    size_t at = 0;
+    size_t size = 0;
 };
 
-// The bytes that bring the rows `first` on of the terminal from `view` to
-// `target` (`wantEnds` says where each of them ends), then the cursor to
-// (cursorRow, cursorCol), starting from `pen`.
-Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view, const std::vector<int>& wantEnds,
-                 int first, const Pen& pen, bool mayEraseBelow, int cursorRow, int cursorCol) {
+// Appends the bytes that bring the rows `first` on of the terminal from
+// `view` to `target` (`wantEnds` says where each of them ends), then the
+// cursor to (cursorRow, cursorCol), starting from the frame's pen.
+void planFrame(const Line& line, const Grid& target, const TerminalView& view, const std::vector<int>& wantEnds,
+               int first, Stroke& frame, bool mayEraseBelow, int cursorRow, int cursorCol) {
     const int width = target.width;
     const size_t rows = wantEnds.size();
     std::vector<std::array<RowStep, 2>> steps(rows);
+    // Every way a row was drawn, one after the other: a way that costs more
+    // than the one kept is cut off again at once.
+    std::string drafts;
+    FrameMoves moves(line);
+    std::vector<RowWork> plans;  // of the row at hand, kept for its room
     Path paths[2];
-    paths[Shown] = {true, 0, pen};
+    paths[Shown] = {true, 0, frame.pen};
     for (size_t i = 0; i < rows; ++i) {
         const int y = first + int(i);
         const Cell* want = &target.cells[size_t(y) * size_t(width)];
@@ -522,7 +716,7 @@ Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view,
         // Past the farther of the two ends both rows are blank.
         bool equal = true;
         for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
-        std::vector<RowWork> plans;
+        plans.clear();
         if (!equal) changedRowPlans(plans, row);
         std::optional<RowWork> below, fromBlank;
         if (mayEraseBelow) {
@@ -540,12 +734,16 @@ Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view,
         Path next[2];
         auto consider = [&](int from, int to, const RowWork* work) {
             if (!paths[from].reached) return;
-            Stroke stroke{"", paths[from].pen};
-            if (work != nullptr) drawRow(line, stroke, y, *work, want, width);
-            const long cost = paths[from].cost + line.cost(stroke.bytes);
-            if (next[to].reached && cost >= next[to].cost) return;
+            const size_t at = drafts.size();
+            Stroke stroke{drafts, paths[from].pen};
+            if (work != nullptr) drawRow(moves, stroke, y, *work, want, width);
+            const long cost = paths[from].cost + line.cost(std::string_view(drafts).substr(at));
+            if (next[to].reached && cost >= next[to].cost) {
+                drafts.resize(at);
+                return;
+            }
             next[to] = {true, cost, stroke.pen};
-            steps[i][size_t(to)] = {from, std::move(stroke.bytes)};
+            steps[i][size_t(to)] = {from, at, drafts.size() - at};
         };
         if (equal) consider(Shown, Shown, nullptr);
         for (const RowWork& work : plans) consider(Shown, Shown, &work);
@@ -558,26 +756,24 @@ Stroke planFrame(const Line& line, const Grid& target, const TerminalView& view,
     // The cursor's place ends the frame; the state that reaches it cheaper wins.
     const Cell* cursorCells = &target.cells[size_t(cursorRow) * size_t(width)];
     int state = Shown;
-    std::optional<Stroke> end;
+    Move end;
     long best = LONG_MAX;
     for (int s : {Shown, Erased}) {
         if (!paths[s].reached) continue;
-        Stroke cursor = moveTo(line, paths[s].pen, cursorRow, cursorCol, cursorCells);
+        Move cursor = moves.to(paths[s].pen, cursorRow, cursorCol, cursorCells);
         const long cost = paths[s].cost + line.cost(cursor.bytes);
         if (cost >= best) continue;
         best = cost;
         state = s;
-        end = std::move(cursor);
+        end = cursor;
     }
-    std::vector<const std::string*> chosen(rows);
+    std::vector<const RowStep*> chosen(rows);
     for (size_t i = rows; i-- > 0;) {
-        chosen[i] = &steps[i][size_t(state)].bytes;
-        state = steps[i][size_t(state)].from;
+        chosen[i] = &steps[i][size_t(state)];
+        state = chosen[i]->from;
     }
-    Stroke frame{"", end->pen};
-    for (const std::string* bytes : chosen) frame.bytes += *bytes;
-    frame.bytes += end->bytes;
-    return frame;
+    for (const RowStep* step : chosen) frame.bytes.append(drafts, step->at, step->size);
+    append(frame, end);
 }
 
 // After a frame has set the content ends of rows `first` to `last`: the
@@ -602,7 +798,7 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     const int width = target.width;
     const int height = target.height;
     const Line line{view.lineFeedReturns};
-    Stroke frame{"", {view.shown.cursor.y, view.shown.cursor.x, true, view.attribute}};
+    Stroke frame{out, {view.shown.cursor.y, view.shown.cursor.x, true, view.attribute}};
     // A view of another size says nothing of what the terminal shows now.
     const bool known = view.valid && view.shown.width == width && view.shown.height == height;
     int first = std::max(target.changedFirst, 0);
@@ -610,8 +806,9 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
     if (!known) {
         // Nothing known: the default rendition and a blank screen to draw on.
         frame.pen = {0, 0, true, UnknownRendition};
-        defaultRendition(frame);
-        frame.bytes += bytesOf(Home) + bytesOf(Ed);
+        defaultRendition(frame.bytes, frame.pen);
+        put(frame.bytes, Home);
+        put(frame.bytes, Ed);
         resizeGrid(view.shown, width, height);
         view.shown.contentEnds.assign(size_t(height), 0);
         view.lastUsedRow = -1;
@@ -633,7 +830,7 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
         const bool mayEraseBelow = view.lastUsedRow <= last;
         const int cursorRow = std::clamp<int>(target.cursor.y, 0, height - 1);
         const int cursorCol = std::clamp<int>(target.cursor.x, 0, width - 1);
-        append(frame, planFrame(line, target, view, wantEnds, first, frame.pen, mayEraseBelow, cursorRow, cursorCol));
+        planFrame(line, target, view, wantEnds, first, frame, mayEraseBelow, cursorRow, cursorCol);
         // The terminal shows the span as the target has it now.
         for (int y = first; y <= last; ++y) {
             const size_t i = size_t(y - first);
@@ -646,25 +843,25 @@ void renderFrame(const Grid& target, TerminalView& view, std::string& out) {
         view.shown.cursor = {int16_t(cursorCol), int16_t(cursorRow)};
     }
     if (!known || view.shown.cursorVisible != target.cursorVisible)
-        frame.bytes += bytesOf(target.cursorVisible ? ShowCursor : HideCursor);
+        put(frame.bytes, target.cursorVisible ? ShowCursor : HideCursor);
     view.shown.cursorVisible = target.cursorVisible;
     view.attribute = frame.pen.attribute;
     view.valid = true;
-    out += frame.bytes;
 }
 
 void renderRelease(const TerminalView& view, std::string& out) {
-    Stroke release{"", {0, 0, true, UnknownRendition}};
-    defaultRendition(release);
-    release.bytes += bytesOf(ShowCursor);
+    Stroke release{out, {0, 0, true, UnknownRendition}};
+    defaultRendition(release.bytes, release.pen);
+    put(release.bytes, ShowCursor);
     const int height = view.shown.height;
     if (view.lastUsedRow + 1 < height) {
-        release.bytes += bytesOf(Cup, view.lastUsedRow + 2, 1);
+        put(release.bytes, Cup, view.lastUsedRow + 2, 1);
     } else {
         // The last row is in use: a new line scrolls the screen up by one.
-        release.bytes += bytesOf(Cup, height, 1) + bytesOf(Cr) + bytesOf(Lf);
+        put(release.bytes, Cup, height, 1);
+        put(release.bytes, Cr);
+        put(release.bytes, Lf);
     }
-    out += release.bytes;
 }
 
 bool shownBy(const cells::GridScreen& screen, const TerminalView& view) {

@@ -181,6 +181,14 @@ TEST(Renderer, SmallChangesCostFewBytes) {
     EXPECT_TRUE(bytes.find("\x1b[K") != std::string::npos || bytes.find("\x1b[J") != std::string::npos) << bytes;
     EXPECT_LE(bytes.size(), 16u);
 
+    // A lone cell pushed right by four blanks: the blanks inserted before it.
+    putText(grid, 0, 15, "X");
+    frame(grid, view, vt);
+    putText(grid, 0, 15, "    X");
+    grid.cursor = {0, 15};
+    bytes = frame(grid, view, vt);
+    EXPECT_NE(bytes.find("\x1b[4@"), std::string::npos) << bytes;
+
     grid.cursorVisible = false;
     EXPECT_EQ(frame(grid, view, vt), "\x1b[?25l");
     expectShows(vt, grid);
