@@ -401,6 +401,19 @@ test('a 1 MB paste is taken without a hang', async () => {
   await page.close();
 });
 
+// The terminal's input is taken in pieces of 256 bytes: a key's sequence cut
+// by a piece's end is still that key, its Esc not one of its own.
+test('an arrow key cut in two by a long paste is still the arrow key', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(() => {
+    window.quellivax.host.typedBytes(new TextEncoder().encode(`${'x'.repeat(255)}\x1b[Dy`));
+  });
+  // Left moves back over the last x; a lone Esc would have cleared the line.
+  await waitForScreen(page, /\n\? x{78}\nx{80}\nx{80}\nx{16}yx\n/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('every byte, broken UTF-8 and unknown sequences are taken without harm', async () => {
   const { page, errors } = await openGame();
   await page.evaluate(() => {
