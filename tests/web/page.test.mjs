@@ -207,7 +207,7 @@ function fakeAudio(mode) {
     ? 1
     : at.outputs.reduce((sum, next) => sum + loudness(next), 0) * (at.gain?.value ?? 1));
   window.toneRecords = () => window.tones.map((tone) => ({
-    frequency: tone.frequency.value, start: tone.startAt, stop: tone.stopAt, loudness: loudness(tone),
+    type: tone.type, frequency: tone.frequency.value, start: tone.startAt, stop: tone.stopAt, loudness: loudness(tone),
   }));
   window.AudioContext = class {
     constructor() {
@@ -289,8 +289,8 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
     if (mode === 'running') {
       assert.ok(tones.length >= 2);
       for (const tone of tones) {
-        // At once (the context's time stands at 0), for 250 ms.
-        assert.deepEqual([tone.frequency, tone.start, tone.stop], [1000, 0, 0.25]);
+        // A square wave, at once (the context's time stands at 0), for 250 ms.
+        assert.deepEqual([tone.type, tone.frequency, tone.start, tone.stop], ['square', 1000, 0, 0.25]);
         // Quiet: through the gain only, at a tenth of full scale at most.
         assert.ok(tone.loudness > 0 && tone.loudness <= 0.1, `a tone at ${tone.loudness} of full scale`);
       }
