@@ -207,7 +207,7 @@ function fakeAudio(mode) {
     ? 1
     : at.outputs.reduce((sum, next) => sum + loudness(next), 0) * (at.gain?.value ?? 1));
   window.toneRecords = () => window.tones.map((tone) => ({
-    frequency: tone.frequency.value, start: tone.startAt, stop: tone.stopAt, loudness: loudness(tone),
+    type: tone.type, frequency: tone.frequency.value, start: tone.startAt, stop: tone.stopAt, loudness: loudness(tone),
   }));
   window.AudioContext = class {
     constructor() {
@@ -289,8 +289,8 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
     if (mode === 'running') {
       assert.ok(tones.length >= 2);
       for (const tone of tones) {
-        // At once (the context's time stands at 0), for 250 ms.
-        assert.deepEqual([tone.frequency, tone.start, tone.stop], [1000, 0, 0.25]);
+        // A square wave, at once (the context's time stands at 0), for 250 ms.
+        assert.deepEqual([tone.type, tone.frequency, tone.start, tone.stop], ['square', 1000, 0, 0.25]);
         // Quiet: through the gain only, at a tenth of full scale at most.
         assert.ok(tone.loudness > 0 && tone.loudness <= 0.1, `a tone at ${tone.loudness} of full scale`);
       }
@@ -397,6 +397,19 @@ test('a 1 MB paste is taken without a hang', async () => {
   // The key queue keeps the newest 511 keys; the line holds them.
   await waitForScreen(page, /\? x{78}\nx{80}\n/, { timeout: 30000 });
   await stillPlays(page);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The terminal's input is taken in pieces of 256 bytes: a key's sequence cut
+// by a piece's end is still that key, its Esc not one of its own.
+test('an arrow key cut in two by a long paste is still the arrow key', async () => {
+  const { page, errors } = await openGame();
+  await page.evaluate(() => {
+    window.quellivax.host.typedBytes(new TextEncoder().encode(`${'x'.repeat(255)}\x1b[Dy`));
+  });
+  // Left moves back over the last x; a lone Esc would have cleared the line.
+  await waitForScreen(page, /\n\? x{78}\nx{80}\nx{80}\nx{16}yx\n/);
   assert.deepEqual(errors, []);
   await page.close();
 });
