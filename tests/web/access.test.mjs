@@ -372,6 +372,18 @@ test('the mute control keeps the beep silent and is kept for the session', async
   const silentFrom = await page.evaluate(() => window.tones.length);
   await waitForScreen(page, 'MINUTES ELAPSED: 5');
   assert.equal(await page.evaluate(() => window.tones.length), silentFrom);
+  // The next game of a muted page is muted too.
+  await page.goto(`${session.origin}/?next`);
+  await waitForScreen(page, FirstScreen);
+  await quitGame(page);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement === document.querySelector('#ending button'));
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, /^QUELLIVAX\n[^]*INPUT SPEED \(1-5\)\n\?\n$/);
+  await answer(page, '1');
+  await answer(page, 's');
+  await waitForScreen(page, 'MINUTES ELAPSED: 1');
+  assert.deepEqual(await page.evaluate(() => [window.tones, window.quellivax.host.audio === undefined]), [[], true]);
   const other = await openGame(session);
   assert.equal(await other.page.$eval('#mute', (box) => box.checked), false);
   await other.page.close();
