@@ -75,8 +75,6 @@ std::string_view glyphUtf8(uint8_t byte) {
     return {glyph.bytes, glyph.size};
 }
 
-void appendGlyphUtf8(std::string& out, uint8_t byte) { out.append(glyphUtf8(byte)); }
-
 std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return uint8_t(codePoint);
     for (size_t i = 0; i < highGlyphs.size(); ++i)

@@ -12,9 +12,8 @@ namespace quellivax::platform::cells {
 // The glyph shown for a byte: 0 a blank, 1..31 and 127 their symbols,
 // 128..255 the letters and box characters. Never a control character.
 char32_t cp437Glyph(uint8_t byte);
-// The glyph of `byte` in UTF-8, and the same appended.
+// The glyph of `byte` in UTF-8.
 std::string_view glyphUtf8(uint8_t byte);
-void appendGlyphUtf8(std::string& out, uint8_t byte);
 // The byte a typed character stands for: printable ASCII itself, others where
 // the code page has them (128..255); nothing for the rest.
 std::optional<uint8_t> cp437ByteForCodePoint(char32_t codePoint);

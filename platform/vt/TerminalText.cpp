@@ -11,7 +11,7 @@ void appendTerminalText(std::string& out, const uint8_t* bytes, size_t count) {
         if (byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a') {
             out += char(byte);
         } else {
-            cells::appendGlyphUtf8(out, byte);
+            out.append(cells::glyphUtf8(byte));
         }
     }
 }
