@@ -11,7 +11,9 @@ namespace quellivax::platform::window {
 
 // The page's gain, of a 16-bit sample's full scale: the wave's peak.
 constexpr double ToneGain = 0.05;
-constexpr int16_t ToneAmplitude = int16_t(ToneGain * 32767 + 0.5);
+constexpr int16_t ToneAmplitude = 1638;
+static_assert(ToneAmplitude - ToneGain * 32767 < 0.5 && ToneGain * 32767 - ToneAmplitude <= 0.5,
+              "the peak is the gain of full scale, to the nearest");
 
 // How many samples `durationMs` take at `sampleRate`, to the nearest.
 size_t toneLength(unsigned durationMs, unsigned sampleRate);
