@@ -1499,5 +1499,85 @@ TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
 }
 #endif
 
+// poll as macOS may answer it: every terminal device invalid, at once; the
+// other descriptors as they are now.
+std::atomic<int> terminalPolls{0};
+int pollThatCannotWatchTerminals(pollfd* fds, nfds_t count, int timeoutMs) {
+    int terminals = 0;
+    std::vector<int> kept(count);
+    for (nfds_t i = 0; i < count; ++i) {
+        kept[i] = fds[i].fd;
+        if (isatty(fds[i].fd) == 1) {
+            fds[i].fd = -1;
+            ++terminals;
+        }
+    }
+    if (terminals == 0) return ::poll(fds, count, timeoutMs);
+    ++terminalPolls;
+    int others = ::poll(fds, count, 0);
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].fd >= 0) continue;
+        fds[i].fd = kept[i];
+        fds[i].revents = POLLNVAL;
+    }
+    return others < 0 ? others : others + terminals;
+}
+
+// What the terminal shows of `act`, run while its output is stopped (as
+// Ctrl+S stops it: it takes nothing) and started again `startAfter` in.
+std::string shownThroughAStop(const PseudoTerminal& tty, milliseconds startAfter, const std::function<void()>& act) {
+    EXPECT_EQ(tcflow(tty.slave, TCOOFF), 0);
+    std::thread starter([&] {
+        std::this_thread::sleep_for(startAfter);
+        tcflow(tty.slave, TCOON);
+    });
+    act();
+    starter.join();
+    return tty.drain();
+}
+
+// A terminal that poll cannot watch (macOS answers "invalid" for some) is
+// waited for by select when it is slow: it gets its frames and its release
+// bytes whole, and is asked once by poll, not at every wait nor in a loop.
+// The frame waits over several of its waits; the release bytes, which wait
+// 200 ms at most, for a start within them.
+TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseBytes) {
+    using namespace console::output;
+    PseudoTerminal tty(40, 6);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTerminals;
+    options.writeBytes = countedWrite;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
+    printText("FIRST", PrintEnd::NewLine);
+    terminal->sleep(0, false);
+    VtEmulator vt(40, 6);
+    vt.feed(tty.drain());
+
+    terminalPolls = 0;
+    terminalWrites = 0;
+    vt.feed(shownThroughAStop(tty, milliseconds(350), [&] {
+        for (int line = 0; line < 4; ++line) printText("A LINE THAT WAITS FOR ITS READER", PrintEnd::NewLine);
+        terminal->sleep(0, false);
+    }));
+    EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
+    EXPECT_LE(terminalWrites.load(), 50) << "written again and again while the terminal took nothing";
+    std::string expected = "FIRST\n";
+    for (int line = 0; line < 4; ++line) expected += "A LINE THAT WAITS FOR ITS READER\n";
+    EXPECT_EQ(vt.screen(), expected);
+
+    // The release bytes as a terminal that reads takes them, then through a
+    // stop, in the same mode.
+    termios raw{};
+    ASSERT_EQ(tcgetattr(tty.slave, &raw), 0);
+    testSignals.giveTerminalBack();
+    const std::string release = tty.drain();
+    ASSERT_FALSE(release.empty());
+    tcsetattr(tty.slave, TCSANOW, &raw);
+    terminalPolls = 0;
+    EXPECT_EQ(shownThroughAStop(tty, milliseconds(100), [] { testSignals.giveTerminalBack(); }), release);
+    EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
+}
+
 }  // namespace
 }  // namespace quellivax::platform::terminal
