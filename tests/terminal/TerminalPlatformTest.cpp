@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -521,6 +522,31 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
 // Without the close-request thread (its pipe's descriptors or its stack
 // could not be had), hang-up and termination still give the terminal back and
 // end the process by the signal.
+// How much address space the process has mapped, to a page: the lowest
+// limit under which it can still map one more page. (Only Linux tells it
+// otherwise, in /proc.)
+rlim_t mappedNow() {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const rlimit before = limit;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto canMapAPage = [&](rlim_t bound) {
+        limit.rlim_cur = bound;
+        setrlimit(RLIMIT_AS, &limit);
+        void* mapped = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        munmap(mapped, page);
+        return true;
+    };
+    rlim_t low = 0, high = rlim_t(1) << 47;
+    while (high - low > page) {
+        rlim_t middle = low + (high - low) / 2;
+        (canMapAPage(middle) ? high : low) = middle;
+    }
+    setrlimit(RLIMIT_AS, &before);
+    return high - page;
+}
+
 TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
     const struct {
         const char* what;
@@ -542,13 +568,7 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
                 bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
             } else {
                 // What the process maps now, and a little room for the heap.
-                char text[64] = {};
-                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                    if (std::fgets(text, sizeof text, statm) == nullptr) text[0] = '\0';
-                    std::fclose(statm);
-                }
-                long pages = std::strtol(text, nullptr, 10);
-                bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
+                bound.rlim_cur = bound.rlim_max = mappedNow() + 128 * 1024;
             }
             setrlimit(limit.resource, &bound);
         };
@@ -690,16 +710,11 @@ TEST(TerminalPlatform, TheEndOfTheTerminalsInputIsACloseRequest) {
     EXPECT_EQ(child.reported(), "2");
 }
 
-// The state of a process from /proc: 'T' while it is stopped.
-char processState(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return '?';
-    char text[512] = {};
-    size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    const char* end = std::strrchr(text, ')');
-    return end != nullptr && end + 2 < text + n ? end[2] : '?';
+// Whether a child is stopped now, as waitid tells it (and leaves it told).
+bool stoppedNow(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid &&
+           info.si_code == CLD_STOPPED;
 }
 
 // Stops and continues back to back while the game draws: whenever it is
@@ -729,7 +744,7 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
         // suspend at every point of its way, and the stop is seen.
         auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
         while (std::chrono::steady_clock::now() < until) {}
-        if (processState(child.pid) == 'T') {
+        if (stoppedNow(child.pid)) {
             ++seenStopped;
             ASSERT_EQ(child.mode().c_lflag, child.before.c_lflag) << "stopped with the terminal raw, pair " << pair;
         }
@@ -739,9 +754,9 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
     // Continued until it runs; then the terminal is raw again.
     bool raw = false;
     for (int i = 0; i < 300 && !raw; ++i) {
-        if (processState(child.pid) == 'T') kill(child.pid, SIGCONT);
+        if (stoppedNow(child.pid)) kill(child.pid, SIGCONT);
         poll(nullptr, 0, 10);
-        raw = processState(child.pid) != 'T' && isRaw();
+        raw = !stoppedNow(child.pid) && isRaw();
         child.tty.drain();
     }
     EXPECT_TRUE(raw) << "the running game left the terminal in the mode from before";
