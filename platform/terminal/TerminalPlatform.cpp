@@ -449,8 +449,11 @@ private:
         }
         if (inputAt >= 0 && fds[inputAt].revents != 0) {
             if ((fds[inputAt].revents & POLLNVAL) != 0) {
-                ready.inputLooked = false;
+                // Looked at again at once, so that this look or wait finds
+                // what is there, as the next ones will.
                 inputNotPollable();
+                if (inputBySelect_) return selectReady(wakePipe, timeoutMs);
+                ready.inputLooked = false;
             } else {
                 ready.input = true;
             }

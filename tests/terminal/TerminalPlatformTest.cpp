@@ -1594,5 +1594,22 @@ TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseByte
     EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
 }
 
+// The look that finds poll cannot watch the input looks again by select:
+// a key typed before it is found by it, not by the next one.
+TEST(TerminalPlatform, TheFirstLookAtAnInputThatPollCannotWatchFindsTheKeyThere) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTerminals;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    tty.type("k");
+    int pending = 0;
+    for (int i = 0; i < 200 && pending == 0; ++i) {
+        poll(nullptr, 0, 5);
+        ASSERT_EQ(ioctl(tty.slave, FIONREAD, &pending), 0);
+    }
+    InputEvent event;
+    EXPECT_TRUE(environment.platform().peekInput(event));
+}
+
 }  // namespace
 }  // namespace quellivax::platform::terminal
