@@ -53,6 +53,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Every file stamped with the release date, whenever cpack runs.
+file(WRITE ${CMAKE_BINARY_DIR}/CPackProject.cmake
+  "include(\"${QUELLIVAX_ROOT}/cmake/SourceDate.cmake\")\nquellivax_source_date(\"${QUELLIVAX_ROOT}\")\n")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
 # Debian's synopsis has no article, and the lines below it fit 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cookie factory management game for the text console")
 set(CPACK_PACKAGE_DESCRIPTION "Run a cookie factory staffed by four robots: set its speed, start and
@@ -62,7 +66,8 @@ include(CPack)
 
 # `make dist`: quellivax-<version>-<system>-<processor>.tar.gz in the build
 # dir, one folder of that name holding the program, stripped, its manual
-# page, the README and the licence.
+# page, the README and the licence, the same bytes from every build of a
+# commit (cmake/DistTarball.cmake).
 if(QUELLIVAX_STATIC)
   string(TOLOWER "quellivax-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" dist)
   set(folder ${CMAKE_BINARY_DIR}/dist/${dist})
@@ -72,7 +77,9 @@ if(QUELLIVAX_STATIC)
     COMMAND ${CMAKE_STRIP} -o ${folder}/quellivax $<TARGET_FILE:quellivax>
     COMMAND ${CMAKE_COMMAND} -E copy ${QUELLIVAX_ROOT}/doc/quellivax.6 ${QUELLIVAX_ROOT}/README.md
       ${QUELLIVAX_ROOT}/LICENSE ${folder}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/dist ${CMAKE_COMMAND} -E tar czf ../${dist}.tar.gz ${dist}
+    COMMAND ${CMAKE_COMMAND} -DROOT=${QUELLIVAX_ROOT} -DDIR=${CMAKE_BINARY_DIR}/dist -DNAME=${dist}
+      -P ${QUELLIVAX_ROOT}/cmake/DistTarball.cmake
+    COMMAND ${CMAKE_COMMAND} -E rename ${CMAKE_BINARY_DIR}/dist/${dist}.tar.gz ${CMAKE_BINARY_DIR}/${dist}.tar.gz
     COMMAND ${CMAKE_COMMAND} -E echo "${CMAKE_BINARY_DIR}/${dist}.tar.gz"
     DEPENDS quellivax VERBATIM)
 endif()
