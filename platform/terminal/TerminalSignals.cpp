@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SystemPoll.h"
 #include "platform/Platform.h"
 #include "platform/cells/CellConsole.h"
 
@@ -50,8 +51,9 @@ int64_t monotonicMs() {
 
 // Writes what the terminal takes within ReleaseWaitMs; the descriptor is a
 // non-blocking one of our own when it could be had. Async-signal-safe.
-void writeWithinWait(int fd, const char* bytes, size_t count) {
+void writeWithinWait(int fd, const char* bytes, size_t count, PollFunction poll) {
     const int64_t deadline = monotonicMs() + ReleaseWaitMs;
+    bool bySelect = false;
     while (count > 0) {
         ssize_t n = ::write(fd, bytes, count);
         if (n > 0) {
@@ -63,9 +65,8 @@ void writeWithinWait(int fd, const char* bytes, size_t count) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             int64_t left = deadline - monotonicMs();
             if (left <= 0) return;
-            pollfd ready{fd, POLLOUT, 0};
             // A terminal that is gone takes nothing more.
-            if (poll(&ready, 1, int(left)) > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+            if (!waitWritable(fd, int(left), poll, bySelect)) return;
             continue;
         }
         return;
@@ -276,6 +277,8 @@ void TerminalSignals::noteRelease(std::string_view bytes) {
 
 void TerminalSignals::noteWakePipe(int writeFd) { wakeFd_ = writeFd; }
 
+void TerminalSignals::notePoll(int (*poll)(pollfd* fds, nfds_t count, int timeoutMs)) { poll_ = poll; }
+
 void TerminalSignals::noteResized() {
     resized_ = true;
     wakeProgram();
@@ -288,7 +291,7 @@ bool TerminalSignals::takeContinued() { return continued_.exchange(false); }
 void TerminalSignals::giveTerminalBack() {
     int index = releaseIndex_.load();
     int fd = outputFd_.load();
-    if (index >= 0 && fd >= 0) writeWithinWait(fd, release_[index], size_t(releaseLength_[index].load()));
+    if (index >= 0 && fd >= 0) writeWithinWait(fd, release_[index], size_t(releaseLength_[index].load()), poll_.load());
     if (haveMode_) tcsetattr(inputFd_, TCSANOW, &original_);
 }
 

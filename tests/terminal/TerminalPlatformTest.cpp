@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -521,6 +522,31 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
 // Without the close-request thread (its pipe's descriptors or its stack
 // could not be had), hang-up and termination still give the terminal back and
 // end the process by the signal.
+// How much address space the process has mapped, to a page: the lowest
+// limit under which it can still map one more page. (Only Linux tells it
+// otherwise, in /proc.)
+rlim_t mappedNow() {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const rlimit before = limit;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto canMapAPage = [&](rlim_t bound) {
+        limit.rlim_cur = bound;
+        setrlimit(RLIMIT_AS, &limit);
+        void* mapped = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        munmap(mapped, page);
+        return true;
+    };
+    rlim_t low = 0, high = rlim_t(1) << 47;
+    while (high - low > page) {
+        rlim_t middle = low + (high - low) / 2;
+        (canMapAPage(middle) ? high : low) = middle;
+    }
+    setrlimit(RLIMIT_AS, &before);
+    return high - page;
+}
+
 TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
     const struct {
         const char* what;
@@ -542,13 +568,7 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
                 bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
             } else {
                 // What the process maps now, and a little room for the heap.
-                char text[64] = {};
-                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                    if (std::fgets(text, sizeof text, statm) == nullptr) text[0] = '\0';
-                    std::fclose(statm);
-                }
-                long pages = std::strtol(text, nullptr, 10);
-                bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
+                bound.rlim_cur = bound.rlim_max = mappedNow() + 128 * 1024;
             }
             setrlimit(limit.resource, &bound);
         };
@@ -690,16 +710,11 @@ TEST(TerminalPlatform, TheEndOfTheTerminalsInputIsACloseRequest) {
     EXPECT_EQ(child.reported(), "2");
 }
 
-// The state of a process from /proc: 'T' while it is stopped.
-char processState(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return '?';
-    char text[512] = {};
-    size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    const char* end = std::strrchr(text, ')');
-    return end != nullptr && end + 2 < text + n ? end[2] : '?';
+// Whether a child is stopped now, as waitid tells it (and leaves it told).
+bool stoppedNow(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid &&
+           info.si_code == CLD_STOPPED;
 }
 
 // Stops and continues back to back while the game draws: whenever it is
@@ -729,7 +744,7 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
         // suspend at every point of its way, and the stop is seen.
         auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
         while (std::chrono::steady_clock::now() < until) {}
-        if (processState(child.pid) == 'T') {
+        if (stoppedNow(child.pid)) {
             ++seenStopped;
             ASSERT_EQ(child.mode().c_lflag, child.before.c_lflag) << "stopped with the terminal raw, pair " << pair;
         }
@@ -739,9 +754,9 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
     // Continued until it runs; then the terminal is raw again.
     bool raw = false;
     for (int i = 0; i < 300 && !raw; ++i) {
-        if (processState(child.pid) == 'T') kill(child.pid, SIGCONT);
+        if (stoppedNow(child.pid)) kill(child.pid, SIGCONT);
         poll(nullptr, 0, 10);
-        raw = processState(child.pid) != 'T' && isRaw();
+        raw = !stoppedNow(child.pid) && isRaw();
         child.tty.drain();
     }
     EXPECT_TRUE(raw) << "the running game left the terminal in the mode from before";
@@ -1498,6 +1513,103 @@ TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     EXPECT_EQ(numberAfter(shown.bytes, "MINUTES LEFT:", stopped), 60 - (elapsed + 1));
 }
 #endif
+
+// poll as macOS may answer it: every terminal device invalid, at once; the
+// other descriptors as they are now.
+std::atomic<int> terminalPolls{0};
+int pollThatCannotWatchTerminals(pollfd* fds, nfds_t count, int timeoutMs) {
+    int terminals = 0;
+    std::vector<int> kept(count);
+    for (nfds_t i = 0; i < count; ++i) {
+        kept[i] = fds[i].fd;
+        if (isatty(fds[i].fd) == 1) {
+            fds[i].fd = -1;
+            ++terminals;
+        }
+    }
+    if (terminals == 0) return ::poll(fds, count, timeoutMs);
+    ++terminalPolls;
+    int others = ::poll(fds, count, 0);
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].fd >= 0) continue;
+        fds[i].fd = kept[i];
+        fds[i].revents = POLLNVAL;
+    }
+    return others < 0 ? others : others + terminals;
+}
+
+// What the terminal shows of `act`, run while its output is stopped (as
+// Ctrl+S stops it: it takes nothing) and started again `startAfter` in.
+std::string shownThroughAStop(const PseudoTerminal& tty, milliseconds startAfter, const std::function<void()>& act) {
+    EXPECT_EQ(tcflow(tty.slave, TCOOFF), 0);
+    std::thread starter([&] {
+        std::this_thread::sleep_for(startAfter);
+        tcflow(tty.slave, TCOON);
+    });
+    act();
+    starter.join();
+    return tty.drain();
+}
+
+// A terminal that poll cannot watch (macOS answers "invalid" for some) is
+// waited for by select when it is slow: it gets its frames and its release
+// bytes whole, and is asked once by poll, not at every wait nor in a loop.
+// The frame waits over several of its waits; the release bytes, which wait
+// 200 ms at most, for a start within them.
+TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseBytes) {
+    using namespace console::output;
+    PseudoTerminal tty(40, 6);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTerminals;
+    options.writeBytes = countedWrite;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
+    printText("FIRST", PrintEnd::NewLine);
+    terminal->sleep(0, false);
+    VtEmulator vt(40, 6);
+    vt.feed(tty.drain());
+
+    terminalPolls = 0;
+    terminalWrites = 0;
+    vt.feed(shownThroughAStop(tty, milliseconds(350), [&] {
+        for (int line = 0; line < 4; ++line) printText("A LINE THAT WAITS FOR ITS READER", PrintEnd::NewLine);
+        terminal->sleep(0, false);
+    }));
+    EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
+    EXPECT_LE(terminalWrites.load(), 50) << "written again and again while the terminal took nothing";
+    std::string expected = "FIRST\n";
+    for (int line = 0; line < 4; ++line) expected += "A LINE THAT WAITS FOR ITS READER\n";
+    EXPECT_EQ(vt.screen(), expected);
+
+    // The release bytes as a terminal that reads takes them, then through a
+    // stop, in the same mode.
+    termios raw{};
+    ASSERT_EQ(tcgetattr(tty.slave, &raw), 0);
+    testSignals.giveTerminalBack();
+    const std::string release = tty.drain();
+    ASSERT_FALSE(release.empty());
+    tcsetattr(tty.slave, TCSANOW, &raw);
+    terminalPolls = 0;
+    EXPECT_EQ(shownThroughAStop(tty, milliseconds(100), [] { testSignals.giveTerminalBack(); }), release);
+    EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
+}
+
+// The look that finds poll cannot watch the input looks again by select:
+// a key typed before it is found by it, not by the next one.
+TEST(TerminalPlatform, TheFirstLookAtAnInputThatPollCannotWatchFindsTheKeyThere) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTerminals;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    tty.type("k");
+    int pending = 0;
+    for (int i = 0; i < 200 && pending == 0; ++i) {
+        poll(nullptr, 0, 5);
+        ASSERT_EQ(ioctl(tty.slave, FIONREAD, &pending), 0);
+    }
+    InputEvent event;
+    EXPECT_TRUE(environment.platform().peekInput(event));
+}
 
 }  // namespace
 }  // namespace quellivax::platform::terminal

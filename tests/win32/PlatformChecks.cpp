@@ -16,8 +16,13 @@
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
 
-// The program's import slot of the function, as mingw-w64 names it.
+// The program's import slot of the function, as mingw-w64 names it (32-bit
+// names carry the stdcall decoration).
+#ifdef _WIN64
 extern "C" decltype(&SetConsoleCtrlHandler) __imp_SetConsoleCtrlHandler;
+#else
+extern "C" decltype(&SetConsoleCtrlHandler) __imp_SetConsoleCtrlHandler __asm__("__imp__SetConsoleCtrlHandler@8");
+#endif
 
 namespace quellivax::testing::win32 {
 
@@ -256,7 +261,7 @@ void checkControlRoutine(Checks& checks, Platform& real) {
         ControlCall call{routine, type, 99};
         HANDLE thread = CreateThread(
             nullptr, 0,
-            [](void* data) -> DWORD {
+            [](void* data) WINAPI -> DWORD {
                 auto& c = *static_cast<ControlCall*>(data);
                 c.answer = c.routine(c.type);
                 return 0;
@@ -354,7 +359,7 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
     std::atomic<bool> stop{false};
     HANDLE noise = CreateThread(
         nullptr, 0,
-        [](void* flag) -> DWORD {
+        [](void* flag) WINAPI -> DWORD {
             auto& done = *static_cast<std::atomic<bool>*>(flag);
             while (!done.load()) {
                 INPUT_RECORD records[3]{};
