@@ -70,12 +70,8 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
             std::printf("skipped \"%s\": the terminal's screen is its buffer, there is no taller one\n", scenario.name);
             continue;
         }
-        winsize size{};
-        size.ws_col = uint16_t(scenario.console.width);
-        size.ws_row = uint16_t(scenario.console.windowHeight);
         int master = -1, slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-        fcntl(master, F_SETFL, O_NONBLOCK);
+        ASSERT_TRUE(openTestPty(master, slave, scenario.console.width, scenario.console.windowHeight));
         platform::terminal::TerminalSignals signals;
         platform::terminal::TerminalOptions options;
         options.inputFd = slave;

@@ -66,11 +66,7 @@ struct PseudoTerminal {
     int master = -1;
     int slave = -1;
     PseudoTerminal(int columns, int rows) {
-        winsize size{};
-        size.ws_col = uint16_t(columns);
-        size.ws_row = uint16_t(rows);
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
-        fcntl(master, F_SETFL, O_NONBLOCK);
+        if (!testing::openTestPty(master, slave, columns, rows)) ADD_FAILURE() << "openpty failed";
     }
     ~PseudoTerminal() {
         close(master);
@@ -139,7 +135,7 @@ std::pair<std::string, std::string> bothScreens(int columns, int rows, const std
     }
     PseudoTerminal tty(columns, rows);
     int input[2] = {-1, -1};
-    if (inputFromPipe && pipe(input) != 0) ADD_FAILURE() << "pipe failed";
+    if (inputFromPipe && !testing::openTestPipe(input)) ADD_FAILURE() << "pipe failed";
     testing::TestEnvironment environment(
         openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
@@ -399,7 +395,7 @@ struct Child {
     void start(
         unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {}) {
         ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-        ASSERT_EQ(pipe(report), 0);
+        ASSERT_TRUE(testing::openTestPipe(report));
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid != 0) {
@@ -408,6 +404,9 @@ struct Child {
             return;
         }
         alarm(lifetime);
+        // The child holds the terminal's slave end only: once the test is
+        // gone, so is the master, and the child's input ends.
+        close(tty.master);
         close(report[0]);
         closeReportFd = report[1];
         prepare();
@@ -497,7 +496,9 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
                     for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
                     terminal.writeRow({0, y}, row.data(), int(row.size()));
                 }
-                terminal.sleep(0, false);
+                // A wait that looks at the input, as the game's do: a child
+                // whose test is gone sees the terminal's end there.
+                terminal.sleep(1, false);
             }
         });
         // Nobody reads the terminal: let the child fill it and wait on it.
@@ -849,7 +850,7 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
 TEST(TerminalPlatform, ATerminalResizedAndResizedBackIsRepaintedInFull) {
     Child child;
     int go[2] = {-1, -1};
-    ASSERT_EQ(pipe(go), 0);
+    ASSERT_TRUE(testing::openTestPipe(go));
     child.start(10, [&go](Platform& terminal) {
         Cell cells[] = {{'H', 7}, {'I', 7}};
         terminal.writeRow({0, 3}, cells, 2);
@@ -951,8 +952,8 @@ TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
 
 TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     int output[2], input[2];
-    ASSERT_EQ(pipe(output), 0);
-    ASSERT_EQ(pipe(input), 0);
+    ASSERT_TRUE(testing::openTestPipe(output));
+    ASSERT_TRUE(testing::openTestPipe(input));
     std::string all;
     for (int b = 0; b < 256; ++b) all += char(b);
     ASSERT_EQ(write(input[1], all.data(), all.size()), ssize_t(all.size()));
@@ -1087,7 +1088,7 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
 TEST(TerminalPlatform, TheScreenIsShownBeforeAReadOfRedirectedInputWaits) {
     PseudoTerminal tty(20, 5);
     int input[2] = {-1, -1};
-    ASSERT_EQ(pipe(input), 0);
+    ASSERT_TRUE(testing::openTestPipe(input));
     testing::TestEnvironment environment(openTerminalPlatform(optionsFor(input[0], tty.slave)));
     Platform* terminal = &environment.platform();
     Cell cells[] = {{'H', 7}, {'I', 7}};
@@ -1466,7 +1467,16 @@ int numberAfter(const std::string& bytes, std::string_view label, size_t before)
 // of that very tick.
 TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     PseudoTerminal tty(80, 25);
-    pid_t pid = fork();
+    // Ended on every way out of the test, a failed assertion too.
+    struct Game {
+        pid_t pid = -1;
+        ~Game() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } game;
+    pid_t pid = game.pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setsid();
@@ -1489,8 +1499,6 @@ TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     tty.type("s");
     const Clock::time_point typed = Clock::now();
     size_t stopped = shown.readUntil(tty.master, "MINUTES LEFT:", waitBegins);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
     ASSERT_NE(stopped, std::string::npos) << "the factory did not stop";
     const Clock::time_point nextOutput = shown.nextArrivalAfter(waitBegins);
     if (nextOutput <= typed) GTEST_SKIP() << "the machine held the typing back past the end of the wait";
