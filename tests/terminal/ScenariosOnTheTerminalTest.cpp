@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Deadline.h"
 #include "Pty.h"
 #include "platform/PcKeyboard.h"
 #include "platform/terminal/TerminalPlatform.h"
@@ -89,7 +90,14 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(bytes == "\x1b" ? 150 : 2));
             }
         });
-        std::string result = scenario.run();
+        std::string result;
+        {
+            // The scenario reads its keys until its last: one the terminal
+            // lost would leave it waiting for more.
+            Deadline deadline(std::string("the end of the scenario \"") + scenario.name + "\"", {},
+                              std::chrono::seconds(30));
+            result = scenario.run();
+        }
         typist.join();
         terminal->sleep(0, false);  // about to wait: the screen is brought up to date
         platform::vt::VtEmulator vt(scenario.console.width, scenario.console.windowHeight);

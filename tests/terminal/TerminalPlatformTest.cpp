@@ -16,16 +16,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Deadline.h"
 #include "Pty.h"
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
@@ -94,6 +93,10 @@ struct PseudoTerminal {
     }
     void type(std::string_view bytes) const {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // Types `bytes` when called: a deadline's rescue of a wait for a key.
+    std::function<void()> typist(std::string bytes) const {
+        return [fd = master, bytes] { [[maybe_unused]] ssize_t n = write(fd, bytes.data(), bytes.size()); };
     }
 };
 
@@ -833,7 +836,12 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
             for (int i = 0; i < 100 && redrawn.find("HI") == std::string::npos; ++i) redrawn += tty.drain();
             terminal->wake();
         });
-        terminal->waitForInput();
+        {
+            testing::Deadline deadline(resume ? "a resume to redraw and the wake to end the wait"
+                                              : "a resize to redraw and the wake to end the wait",
+                                       tty.typist("r"));
+            terminal->waitForInput();
+        }
         other.join();
         EXPECT_TRUE(blockedInAWait);
         ASSERT_NE(redrawn.find("\x1b[H\x1b[J"), std::string::npos) << vt::spelledOut(redrawn);
@@ -1211,30 +1219,6 @@ TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
     }
 }
 
-// Unblocks a wait that a broken build would never end, so that the test
-// fails instead of hanging.
-struct Rescue {
-    explicit Rescue(int master)
-        : thread([this, master] {
-              std::unique_lock<std::mutex> lock(mutex);
-              if (!done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; })) {
-                  [[maybe_unused]] ssize_t n = write(master, "r", 1);
-              }
-          }) {}
-    ~Rescue() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-        }
-        done.notify_all();
-        thread.join();
-    }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::thread thread;
-};
-
 // The close request comes on a thread of its own: it wakes a program that
 // waits for a key without a time limit, which then takes Alt+F4.
 TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
@@ -1243,7 +1227,7 @@ TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
     const Clock::time_point start = Clock::now();
     std::string polled;
     {
-        Rescue rescue(tty.master);
+        testing::Deadline deadline("the close request to end a wait without a time limit", tty.typist("r"));
         std::thread request([] {
             std::this_thread::sleep_for(milliseconds(100));
             console::input::onConsoleControl(CtrlCloseEvent);
@@ -1255,7 +1239,7 @@ TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
     const auto took = Clock::now() - start;
     environment.close();
     EXPECT_EQ(polled, std::string({'\0', 'k'}));
-    EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 uint16_t keyOf(Platform& terminal) {
@@ -1274,12 +1258,12 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
     const Clock::time_point start = Clock::now();
     {
-        Rescue rescue(tty.master);
+        testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
         terminal->waitForInput();
     }
     const auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(vt::EscapeTimeoutMs));
-    EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
+    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     InputEvent event;
     while (terminal->readInput(event)) {}
@@ -1368,7 +1352,11 @@ TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
         terminal->wake();
     });
     start = Clock::now();
-    terminal->waitForInput();
+    {
+        // A hung-up terminal brings no key: nothing but the wake can end it.
+        testing::Deadline deadline("the wake to end a wait on a hung-up terminal");
+        terminal->waitForInput();
+    }
     const auto woken = Clock::now() - start;
     waker.join();
     polls = 0;
