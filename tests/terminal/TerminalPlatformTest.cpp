@@ -375,6 +375,81 @@ TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// The tty's output post-processing in each of its states: on with LF made
+// CR LF, on without it, off. With the keyboard on the same terminal the
+// platform turns it off itself; with the keyboard elsewhere it stays as it
+// was, and the renderer counts on what it does to each LF.
+TEST(TerminalPlatform, EachStateOfTheOutputsPostProcessingShowsTheSameScreen) {
+    using namespace console::output;
+    auto calls = [] {
+        clearScreen();
+        for (int i = 0; i < 7; ++i) printText("line " + std::to_string(i), PrintEnd::NewLine);
+        printText("ROBOT", PrintEnd::NextZone);
+        printText("OK", PrintEnd::Stay);
+        locateCursor(2, 3, 1);
+        writeRaw("x");
+    };
+    std::string expected;
+    {
+        testing::MemoryConsole console(20, 6);
+        testing::TestEnvironment environment(console);
+        calls();
+        expected = memoryScreen(console, U'_');
+    }
+    const struct {
+        const char* what;
+        tcflag_t outputFlags;
+    } states[] = {{"OPOST and ONLCR", OPOST | ONLCR}, {"OPOST without ONLCR", OPOST}, {"no OPOST", 0}};
+    for (const auto& state : states) {
+        for (bool keyboardElsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(state.what) +
+                         (keyboardElsewhere ? ", the keyboard a pipe" : ", the keyboard the terminal"));
+            PseudoTerminal tty(20, 6);
+            termios mode{};
+            ASSERT_EQ(tcgetattr(tty.slave, &mode), 0);
+            mode.c_oflag = (mode.c_oflag & ~tcflag_t(OPOST | ONLCR | OCRNL | ONLRET | ONOCR)) | state.outputFlags;
+            ASSERT_EQ(tcsetattr(tty.slave, TCSANOW, &mode), 0);
+            int input[2] = {-1, -1};
+            if (keyboardElsewhere) {
+                ASSERT_TRUE(testing::openTestPipe(input));
+            }
+            testing::TestEnvironment environment(
+                openTerminalPlatform(optionsFor(keyboardElsewhere ? input[0] : tty.slave, tty.slave)));
+            calls();
+            environment.platform().sleep(0, false);
+            const bool lineFeedReturns = keyboardElsewhere && state.outputFlags == (OPOST | ONLCR);
+            VtEmulator vt(20, 6, lineFeedReturns);
+            vt.feed(tty.drain());
+            environment.close();
+            for (int end : input)
+                if (end >= 0) close(end);
+            EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+            EXPECT_EQ(vt.screen(U'_'), expected);
+        }
+    }
+}
+
+// TERM in each of its states: unset, empty or "dumb" give a terminal with no
+// cursor addressing, drawn as no console; any other name, known or not, is
+// drawn with the sequences every terminal has.
+TEST(TerminalPlatform, TheTerminalTypeInEachStateDecidesWhetherItIsDrawn) {
+    const struct {
+        const char* term;
+        bool drawn;
+    } cases[] = {{nullptr, false}, {"", false},     {"dumb", false},           {"xterm-256color", true},
+                 {"linux", true},  {"vt100", true}, {"no-such-terminal", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term == nullptr ? "unset" : c.term[0] == '\0' ? "empty" : c.term);
+        PseudoTerminal tty(20, 5);
+        testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave, c.term)));
+        ScreenBufferInfo info;
+        EXPECT_EQ(environment.platform().screenBufferInfo(info), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(info.size.x, 20);
+        }
+    }
+}
+
 int closeReportFd = -1;
 
 bool reportClose(uint32_t type) {
@@ -623,6 +698,63 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
             VtEmulator vt(80, 25);
             vt.feed(repaint.substr(repaint.find("\x1b[H\x1b[J")));
             EXPECT_EQ(vt.screen(), "\n\n\nHI\n");
+        }
+    }
+}
+
+// Whatever mode the terminal was in before the game (a shell's cooked mode,
+// a raw mode another program left, no echo, no output processing, reads
+// that time out), each way out gives exactly that mode back.
+TEST(TerminalPlatform, EveryWayOutGivesBackTheModeTheTerminalWasIn) {
+    const struct {
+        const char* what;
+        void (*change)(termios&);
+    } modes[] = {
+        {"cooked", [](termios&) {}},
+        {"raw", [](termios& mode) { cfmakeraw(&mode); }},
+        {"no echo", [](termios& mode) { mode.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK); }},
+        {"no output processing, Ctrl+S stops output",
+         [](termios& mode) {
+             mode.c_oflag &= ~tcflag_t(OPOST);
+             mode.c_iflag |= IXON;
+         }},
+        {"reads that time out",
+         [](termios& mode) {
+             mode.c_lflag &= ~tcflag_t(ICANON);
+             mode.c_cc[VMIN] = 0;
+             mode.c_cc[VTIME] = 5;
+         }},
+    };
+    const struct {
+        const char* what;
+        int signalNumber;  // 0: the game's own end
+    } exits[] = {{"the game's end", 0}, {"termination", SIGTERM}, {"Ctrl+C", SIGINT}, {"a crash", SIGSEGV}};
+    for (const auto& m : modes) {
+        for (const auto& e : exits) {
+            SCOPED_TRACE(std::string(m.what) + ", " + e.what);
+            Child child;
+            termios mode{};
+            ASSERT_EQ(tcgetattr(child.tty.slave, &mode), 0);
+            m.change(mode);
+            ASSERT_EQ(tcsetattr(child.tty.slave, TCSANOW, &mode), 0);
+            const int signalNumber = e.signalNumber;
+            child.start(5, [signalNumber](Platform& terminal) {
+                terminal.setCursorVisible(false);
+                terminal.sleep(0, false);
+                if (signalNumber == 0) terminal.exitProcess(0);
+                raise(signalNumber);
+                while (true) terminal.sleep(100, false);
+            });
+            const int status = child.wait();
+            if (e.signalNumber == 0) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            } else {
+                EXPECT_TRUE(endedBy(status, e.signalNumber)) << "status " << status;
+            }
+            child.expectModeFromBefore();
+            const termios after = child.mode();
+            EXPECT_EQ(after.c_cc[VMIN], child.before.c_cc[VMIN]);
+            EXPECT_EQ(after.c_cc[VTIME], child.before.c_cc[VTIME]);
         }
     }
 }
@@ -1279,6 +1411,37 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     EXPECT_EQ(keyOf(*terminal), 0);
     std::this_thread::sleep_for(milliseconds(2 * vt::EscapeTimeoutMs));
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
+}
+
+std::vector<int> pollTimeouts;
+
+int pollRecordingTimeouts(pollfd* fds, nfds_t count, int timeoutMs) {
+    pollTimeouts.push_back(timeoutMs);
+    return ::poll(fds, count, timeoutMs);
+}
+
+// While a lone ESC waits to settle, a wait without a time limit polls for no
+// longer than the decoder's timeout: the Esc key comes then, not later.
+TEST(TerminalPlatform, ALoneEscIsWaitedForNoLongerThanTheTimeout) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollRecordingTimeouts;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
+    typeAndWaitForIt(tty.master, tty.slave, "\x1b");
+    pollTimeouts.clear();
+    {
+        testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
+        terminal->waitForInput();
+    }
+    EXPECT_EQ(keyOf(*terminal), vk::Escape);
+    // The first poll finds the ESC; every one after it waits for its timeout at most.
+    ASSERT_GE(pollTimeouts.size(), 2u);
+    for (size_t i = 1; i < pollTimeouts.size(); ++i) {
+        SCOPED_TRACE("poll " + std::to_string(i));
+        EXPECT_GE(pollTimeouts[i], 0);
+        EXPECT_LE(pollTimeouts[i], vt::EscapeTimeoutMs);
+    }
 }
 
 std::atomic<int> polls{0};
