@@ -1464,6 +1464,27 @@ int countedPoll(pollfd* fds, nfds_t count, int timeoutMs) {
     return ::poll(fds, count, timeoutMs);
 }
 
+int failingPoll(pollfd*, nfds_t, int) {
+    ++polls;
+    errno = ENOMEM;
+    return -1;
+}
+
+// A poll that keeps failing (not merely interrupted) is tried again only
+// after a nap: a wait neither spins nor ends before its time.
+TEST(TerminalPlatform, AWaitWhosePollKeepsFailingNeitherSpinsNorEndsEarly) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = failingPoll;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    polls = 0;
+    const Clock::time_point start = Clock::now();
+    environment.platform().sleep(300, true);
+    const auto slept = Clock::now() - start;
+    EXPECT_LE(polls.load(), 3) << "polled again and again";
+    EXPECT_GE(slept, milliseconds(300));
+}
+
 // An input that poll cannot watch is watched another way: waits keep their
 // length without polling in a loop, and a typed key still ends one.
 TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
@@ -1544,31 +1565,46 @@ TEST(TerminalPlatform, AClosingSignalEndsTheGameInAWaitThoughTheThreadBlocksEver
         {"a wait that input may end", [](Platform& terminal) { terminal.sleep(1000, true); }},
         {"a plain sleep", [](Platform& terminal) { terminal.sleep(1000, false); }},
     };
+    static const auto blockEverySignal = [] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    };
     for (const auto& w : waits) {
-        SCOPED_TRACE(w.wait);
-        Child child;
-        child.start(20, [&w](Platform& terminal) {
-            sigset_t all;
-            sigfillset(&all);
-            pthread_sigmask(SIG_SETMASK, &all, nullptr);
-            char ready = 'w';
-            [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
-            while (true) w.run(terminal);
-        });
-        char ready = 0;
-        ASSERT_EQ(read(child.report[0], &ready, 1), 1);
-        poll(nullptr, 0, 50);  // into the wait
-        const Clock::time_point sent = Clock::now();
-        kill(child.pid, SIGTERM);
-        int status = 0;
-        pid_t gone = 0;
-        while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 && Clock::now() - sent < std::chrono::seconds(5))
-            poll(nullptr, 0, 5);
-        const auto took = Clock::now() - sent;
-        ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
-        child.pid = -1;
-        EXPECT_TRUE(endedBy(status, SIGTERM)) << "status " << status;
-        EXPECT_LT(took, std::chrono::seconds(1));
+        // Blocked once the game runs, or already in the mask the game was
+        // started with (a parent's, which a program inherits across exec).
+        for (bool inherited : {false, true}) {
+            for (int signalNumber : {SIGTERM, SIGINT}) {
+                SCOPED_TRACE(std::string(w.wait) + (inherited ? ", blocked from the start, " : ", blocked later, ") +
+                             strsignal(signalNumber));
+                Child child;
+                child.start(
+                    20,
+                    [&w, inherited](Platform& terminal) {
+                        if (!inherited) blockEverySignal();
+                        char ready = 'w';
+                        [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
+                        while (true) w.run(terminal);
+                    },
+                    inherited ? +[] { blockEverySignal(); } : +[] {});
+                char ready = 0;
+                ASSERT_EQ(read(child.report[0], &ready, 1), 1);
+                poll(nullptr, 0, 50);  // into the wait
+                const Clock::time_point sent = Clock::now();
+                kill(child.pid, signalNumber);
+                int status = 0;
+                pid_t gone = 0;
+                while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 &&
+                       Clock::now() - sent < std::chrono::seconds(5))
+                    poll(nullptr, 0, 5);
+                const auto took = Clock::now() - sent;
+                ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
+                child.pid = -1;
+                EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
+                EXPECT_LT(took, std::chrono::seconds(1));
+                child.expectModeFromBefore();
+            }
+        }
     }
 }
 
