@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,6 +61,29 @@ private:
     std::condition_variable changed_;
     bool over_ = false;
     std::thread thread_;
+};
+
+// A deadline for each whole test of the program that registers it: a loop
+// over the input that never runs dry, or a wait no deadline of its own
+// covers, fails the test by name long before the runner's timeout.
+class DeadlineForEveryTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit DeadlineForEveryTest(std::chrono::seconds limit) : limit_(limit) {}
+    void OnTestStart(const ::testing::TestInfo&) override {
+        deadline_ = std::make_unique<Deadline>("the test to end (a wait or a loop over the input that nothing ended)",
+                                               std::function<void()>{}, limit_);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { deadline_.reset(); }
+
+    // Registers one for the tests of this program; call it from a static initialiser.
+    static bool registerFor(std::chrono::seconds limit) {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new DeadlineForEveryTest(limit));
+        return true;
+    }
+
+private:
+    std::chrono::seconds limit_;
+    std::unique_ptr<Deadline> deadline_;
 };
 
 }  // namespace quellivax::testing

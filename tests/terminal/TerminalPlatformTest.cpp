@@ -57,6 +57,10 @@ using vt::utf8;
 using vt::VtEmulator;
 namespace vk = platform::vk;
 
+// Every test here is over well within a minute, even under a sanitizer; the
+// runner's timeout is twice that.
+[[maybe_unused]] const bool deadlinesRegistered = testing::DeadlineForEveryTest::registerFor(std::chrono::seconds(60));
+
 // What the tests' terminals record and hear: no signal reaches it, so a test
 // that resizes its terminal says so, as SIGWINCH tells the process's own.
 TerminalSignals testSignals;
@@ -288,6 +292,7 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     std::vector<console::input::KeyCode> codes;
+    testing::Deadline deadline("the typed keys to run out");
     while (terminal->peekInput(event)) {
         InputEvent taken;
         ASSERT_TRUE(terminal->readInput(taken));
@@ -342,7 +347,10 @@ TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
     tty->type(noise);
     InputEvent event;
     int events = 0;
-    while (terminal->readInput(event)) ++events;
+    {
+        testing::Deadline deadline("the keys of the random input to run out");
+        while (terminal->readInput(event)) ++events;
+    }
     EXPECT_GT(events, 0);
 
     // The other end goes away: reads fail, and waiting for a key still returns.
@@ -1398,7 +1406,10 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     InputEvent event;
-    while (terminal->readInput(event)) {}
+    {
+        testing::Deadline deadline("the Esc key to be taken and the queue to run out");
+        while (terminal->readInput(event)) {}
+    }
 
     // A focus report cut in two, its end read 200 ms later: no key.
     typeAndWaitForIt(tty.master, tty.slave, "\x1b[");
