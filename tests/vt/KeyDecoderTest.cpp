@@ -741,6 +741,42 @@ TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
     }
 }
 
+// Reports a terminal sends unasked when another program left it so: mouse
+// reports in each of their encodings (X10's three raw bytes, SGR's and
+// urxvt's numbers), focus reports, the marks around a paste. None is a key,
+// and the key after it comes through as itself; cut off at the end of the
+// input, one gives nothing (but for ESC [ alone, which is Alt+[).
+TEST_F(KeyDecoderTest, ReportsATerminalSendsUnaskedAreNoKeys) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"X10 mouse press at 1,1", "\x1b[M !!"},
+        {"X10 mouse release", "\x1b[M#!!"},
+        {"X10 mouse at the largest position", "\x1b[M \xff\xff"},
+        {"X10 mouse with control bytes for its position", "\x1b[M`\r\x1b"},
+        {"SGR mouse press", "\x1b[<0;10;5M"},
+        {"SGR mouse release", "\x1b[<0;10;5m"},
+        {"urxvt mouse", "\x1b[32;10;5M"},
+        {"focus in", "\x1b[I"},
+        {"focus out", "\x1b[O"},
+        {"paste begins", "\x1b[200~"},
+        {"paste ends", "\x1b[201~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes + "x")), std::vector<KeyCode>{'x'});
+        if (c.bytes.size() <= 3) continue;
+        KeyDecoder decoder;
+        std::vector<KeyEvent> events;
+        for (size_t i = 0; i + 1 < c.bytes.size(); ++i) feedKeyByte(decoder, uint8_t(c.bytes[i]), 0, events);
+        settleKeyDecoder(decoder, EscapeTimeoutMs, events);
+        EXPECT_FALSE(keyDecoderWaiting(decoder));
+        feedKeyByte(decoder, 'x', EscapeTimeoutMs, events);
+        EXPECT_EQ(codesOf({events}), std::vector<KeyCode>{'x'});
+    }
+}
+
 // The queue settles what waits for more bytes at the decoder's timeout after
 // it began, not a millisecond before; bytes it finds waiting after a busy
 // spell go on with the sequence, bytes read that late do not.
