@@ -779,6 +779,37 @@ int waitBounded(Child& child, std::chrono::seconds limit) {
     return status;
 }
 
+// An exit signal to a game that is stopped (Ctrl+Z) waits for the continue
+// that a shell sends after it (kill %1 sends SIGTERM and SIGCONT, a closed
+// terminal SIGHUP and SIGCONT): then the game ends by that signal, with the
+// mode from before back on the terminal, though the continue took it again.
+TEST(TerminalPlatform, AnExitSignalToAStoppedGameEndsItOnceContinuedWithTheModeBack) {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Child child;
+        child.start(
+            10,
+            [](Platform& terminal) {
+                char ready = 'r';
+                [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
+                while (true) terminal.sleep(20, false);
+            },
+            groupOfItsOwn);
+        char ready = 0;
+        ASSERT_EQ(read(child.report[0], &ready, 1), 1);
+        kill(child.pid, SIGTSTP);
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        child.expectModeFromBefore();
+        kill(child.pid, signalNumber);
+        kill(child.pid, SIGCONT);
+        status = waitBounded(child, std::chrono::seconds(5));
+        EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
+        child.expectModeFromBefore();
+    }
+}
+
 // The game's end: the release bytes leave the shell a shown cursor in the
 // default rendition, at the start of the line below the last line in use.
 // What was drawn since the last frame is shown first.
