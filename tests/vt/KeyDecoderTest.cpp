@@ -699,6 +699,9 @@ TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
         {"CSI 34 ~", csi + "34~x", {expectedCode("F10", Shift), x}},
         {"CSI 35 ~", csi + "35~x", {x}},
         {"CSI 0024 ~", csi + "0024~x", {expectedCode("F12", 0), x}},
+        // A number of as many digits as the parameters hold: no key, and no overflow.
+        {"a number of 16 digits", csi + "9999999999999999~x", {x}},
+        {"a modifier of 14 digits", csi + "1;99999999999999Ax", {x}},
         // The modifier parameter: 1 (none) to 16 (Meta, Ctrl, Alt and Shift).
         {"modifier 0", csi + "1;0Px", {x}},
         {"modifier 1", csi + "1;1Px", {expectedCode("F1", 0), x}},
