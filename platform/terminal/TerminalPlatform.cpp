@@ -280,14 +280,10 @@ protected:
         bell_ = false;
         // Nothing to send is the common case: a wait that input woke.
         if (frame_.empty()) return;
-        if (!writeToTerminal(frame_)) {
-            // The terminal shows part of the frame: the next one draws it all.
-            view_.valid = false;
-            return;
-        }
-        std::string release;
-        renderRelease(view_, release);
-        signals_.noteRelease(release);
+        release_.clear();
+        renderRelease(view_, release_);
+        // The terminal shows part of the frame: the next one draws it all.
+        if (!writeToTerminal(frame_, release_)) view_.valid = false;
     }
 
     void updateScreenSize() override { pickUpResize(); }
@@ -336,8 +332,9 @@ private:
 
     // Writes to the terminal, waiting for it when it is slow: false when it
     // took not all of the bytes (an error, or no byte taken for
-    // WriteStallMs, or the process ending while it waits).
-    bool writeToTerminal(std::string_view bytes) {
+    // WriteStallMs, or the process ending while it waits). Once all are
+    // written, `release` becomes the release bytes.
+    bool writeToTerminal(std::string_view bytes, std::string_view release = {}) {
         const int64_t stallNs = WriteStallMs * 1000000;
         sigset_t handlers = signalsThatWrite(), previous;
         pthread_sigmask(SIG_BLOCK, &handlers, &previous);
@@ -365,6 +362,10 @@ private:
                 // A terminal that is gone takes nothing more.
                 if (polled > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
             }
+            // Before the handlers may run again: one that gave the terminal
+            // back with the release bytes of the frame before would leave the
+            // shell's cursor inside this one.
+            if (done == bytes.size() && !release.empty()) signals_.noteRelease(release);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return done == bytes.size();
@@ -584,6 +585,7 @@ private:
     int64_t inputEmptyAtNs_ = -1;
     TerminalView view_;
     std::string frame_;
+    std::string release_;
     bool bell_ = false;
     vt::KeyEventQueue input_;
     uint8_t stdinBuffer_[4096]{};
