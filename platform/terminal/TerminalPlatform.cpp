@@ -332,8 +332,8 @@ private:
 
     // Writes to the terminal, waiting for it when it is slow: false when it
     // took not all of the bytes (an error, or no byte taken for
-    // WriteStallMs, or the process ending while it waits). Once all are
-    // written, `release` becomes the release bytes.
+    // WriteStallMs, or the process ending before or while it waits). Once
+    // all are written, `release` becomes the release bytes.
     bool writeToTerminal(std::string_view bytes, std::string_view release = {}) {
         const int64_t stallNs = WriteStallMs * 1000000;
         sigset_t handlers = signalsThatWrite(), previous;
@@ -341,8 +341,11 @@ private:
         size_t done = 0;
         {
             std::lock_guard<std::timed_mutex> frame(signals_.frameLock());
+            // Once a closing signal has given the terminal back, nothing
+            // follows the release bytes.
+            const bool ending = signals_.closing();
             int64_t lastProgress = monotonicNs();
-            while (done < bytes.size()) {
+            while (!ending && done < bytes.size()) {
                 ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
                 if (n > 0) {
                     done += size_t(n);

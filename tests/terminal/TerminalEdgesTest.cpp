@@ -1,10 +1,13 @@
-// The terminal at its edges: an interrupt that comes while a frame is
-// written gives the terminal back with the release bytes of that frame.
+// The terminal at its edges. Once a closing signal (an interrupt, a hang-up,
+// a termination) has begun the process's end, nothing takes the terminal
+// again: not a continue, not a resize, not a frame; and the release bytes it
+// writes are those of the last frame sent.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 
 #include "Pty.h"
 #include "platform/terminal/TerminalPlatform.h"
+#include "platform/terminal/TerminalSignals.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/vt/VtEmulator.h"
 
@@ -75,10 +79,65 @@ struct Tty {
     }
 };
 
+// Whether the release bytes came last: the cursor shown at the start of a
+// row below everything drawn.
+bool releasedLast(const std::string& bytes) {
+    vt::VtEmulator terminal(Columns, Rows);
+    terminal.feed(bytes);
+    int rows = 0;
+    for (char c : terminal.screen()) rows += c == '\n' ? 1 : 0;
+    return terminal.cursorVisible() && terminal.cursorX() == 0 && terminal.cursorY() >= rows;
+}
+
 void put(Platform& terminal, int16_t x, int16_t y, std::string_view text) {
     std::vector<Cell> cells;
     for (char c : text) cells.push_back({uint8_t(c), 7});
     terminal.writeRow({x, y}, cells.data(), int(cells.size()));
+}
+
+// A test's record, which drives what the process's handlers do on it.
+class SignalsOfATest final : public TerminalSignals {
+public:
+    void closingSignal() { beginClosing(); }
+    void continueSignal() { takeTerminalAgain(); }
+};
+
+// The handlers in that order, closing then continue: the continue leaves the
+// terminal given back, and a resize and cells changed afterwards, while the
+// process goes on to its end, draw nothing after the release bytes.
+TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan) {
+    Tty tty;
+    SignalsOfATest signals;
+    TerminalOptions options;
+    options.inputFd = options.outputFd = tty.slave;
+    options.term = "xterm-256color";
+    options.signals = &signals;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform& terminal = environment.platform();
+    put(terminal, 0, 3, "HI");
+    terminal.setCursorVisible(false);
+    terminal.sleep(0, false);
+    ASSERT_TRUE(tty.raw());
+
+    signals.closingSignal();
+    EXPECT_TRUE(tty.modeFromBefore());
+    signals.continueSignal();
+    EXPECT_TRUE(tty.modeFromBefore()) << "the continue took the terminal again";
+    const std::string released = tty.read();
+
+    winsize size{};
+    size.ws_col = 40;
+    size.ws_row = 10;
+    ioctl(tty.master, TIOCSWINSZ, &size);
+    signals.noteResized();
+    put(terminal, 0, 5, "LATE");
+    terminal.sleep(0, false);
+    InputEvent event;
+    terminal.peekInput(event);
+    EXPECT_EQ(vt::spelledOut(tty.read()), "") << "drawn after the release bytes";
+    EXPECT_TRUE(tty.modeFromBefore());
+    EXPECT_TRUE(releasedLast(tty.written)) << vt::spelledOut(tty.written);
+    EXPECT_NE(released.find("\x1b[?25h"), std::string::npos);
 }
 
 // The program's frame: each write sends `Marked` on, then an interrupt comes
