@@ -1,7 +1,8 @@
 // The terminal at its edges. Once a closing signal (an interrupt, a hang-up,
 // a termination) has begun the process's end, nothing takes the terminal
-// again: not a continue, not a resize, not a frame; and the release bytes it
-// writes are those of the last frame sent.
+// again: not a continue, not a resize, not a frame; the release bytes it
+// writes are those of the last frame sent; and the game ends by the signal
+// with the terminal given back, whatever signals come with it and whenever.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,7 +13,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +30,8 @@
 
 namespace quellivax::platform::terminal {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int Columns = 80;
 constexpr int Rows = 25;
@@ -184,6 +191,149 @@ TEST(ClosingSignals, AnInterruptDuringAFrameReleasesBelowThatFrame) {
     EXPECT_EQ(shown.cursorY(), 11) << vt::spelledOut(tty.written);
     EXPECT_EQ(shown.cursorX(), 0);
 }
+
+#ifdef QUELLIVAX_GAME_BINARY
+// The state of a process from /proc: 'T' while it is stopped.
+char processState(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return '?';
+    char text[512] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    const char* end = std::strrchr(text, ')');
+    return end != nullptr && end + 2 < text + n ? end[2] : '?';
+}
+
+void spinFor(std::chrono::microseconds time) {
+    const Clock::time_point until = Clock::now() + time;
+    while (Clock::now() < until) {}
+}
+
+// The game on a terminal of its own, in a process group of its own (so
+// that a stop stops it).
+struct Game {
+    Tty tty;
+    pid_t pid = -1;
+
+    bool start() {
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            setpgid(0, 0);
+            for (int fd : {0, 1, 2}) dup2(tty.slave, fd);
+            setenv("TERM", "xterm-256color", 1);
+            execl(QUELLIVAX_GAME_BINARY, QUELLIVAX_GAME_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return true;
+    }
+    bool readUntil(std::string_view text, std::chrono::seconds limit) {
+        const Clock::time_point until = Clock::now() + limit;
+        while (tty.written.find(text) == std::string::npos && Clock::now() < until) {
+            pollfd fd{tty.master, POLLIN, 0};
+            poll(&fd, 1, 20);
+            tty.read();
+        }
+        return tty.written.find(text) != std::string::npos;
+    }
+    // The wait status once it has ended (continued whenever it is seen
+    // stopped), or -1 after `limit`.
+    int end(std::chrono::seconds limit) {
+        const Clock::time_point until = Clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (Clock::now() > until) return -1;
+            if (processState(pid) == 'T') kill(pid, SIGCONT);
+            tty.read();
+            poll(nullptr, 0, 5);
+        }
+        pid = -1;
+        tty.read();
+        return status;
+    }
+    ~Game() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A closing signal and a continue close together, in every order, at random
+// phases of the game (a prompt's wait, a tick's beep, drawing or wait), on
+// the game itself: every run ends by the closing signal with the mode from
+// before and the release bytes last. The sanitizer stage runs it on the
+// ThreadSanitizer build too, whose runtime acts on a signal raised in a
+// handler late; the counts are printed for its log.
+TEST(ClosingSignals, AStormOfClosingSignalsAndContinuesAlwaysGivesTheTerminalBack) {
+    constexpr int Runs = 120;
+    const int closingSignals[] = {SIGINT, SIGHUP, SIGTERM};
+    enum Order { ClosingThenContinue, StopClosingContinue, ContinueThenClosing };
+    // The phases differ from run to run of the test; the seed says which were met.
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    int runs = 0, lostTerminals = 0, otherStatuses = 0, drawnAfterRelease = 0;
+    const Clock::time_point began = Clock::now();
+    for (int run = 0; run < Runs; ++run) {
+        const int closing = closingSignals[random() % 3];
+        const auto order = Order(random() % 3);
+        const bool running = random() % 2 == 0;
+        SCOPED_TRACE("run " + std::to_string(run) + ", " + strsignal(closing) + ", order " + std::to_string(order) +
+                     (running ? ", the factory running" : ", at the prompt"));
+        Game game;
+        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.readUntil("INPUT SPEED (1-5)", std::chrono::seconds(20))) << game.tty.written;
+        ASSERT_TRUE(game.tty.raw());
+        if (running) {
+            ASSERT_EQ(write(game.tty.master, "1\rs\r", 4), 4);
+        }
+        spinFor(std::chrono::microseconds(random() % (running ? 400000 : 20000)));
+        // Back to back as often as a little apart: the continue meets the
+        // closing at every point of its way.
+        const auto gap = [&random] { return std::chrono::microseconds(random() % (random() % 2 == 0 ? 50 : 3000)); };
+        switch (order) {
+            case ClosingThenContinue:
+                kill(game.pid, closing);
+                spinFor(gap());
+                kill(game.pid, SIGCONT);
+                break;
+            case StopClosingContinue:
+                kill(game.pid, SIGTSTP);
+                spinFor(gap());
+                kill(game.pid, closing);
+                spinFor(gap());
+                kill(game.pid, SIGCONT);
+                break;
+            case ContinueThenClosing:
+                kill(game.pid, SIGCONT);
+                spinFor(gap());
+                kill(game.pid, closing);
+                break;
+        }
+        const int status = game.end(std::chrono::seconds(10));
+        ASSERT_NE(status, -1) << "the game was still there 10 s after the signals";
+        ++runs;
+        if (!game.tty.modeFromBefore()) {
+            ++lostTerminals;
+            ADD_FAILURE() << "the terminal was left in another mode: " << game.tty.modes() << "; the game wrote:\n"
+                          << vt::spelledOut(game.tty.written);
+        }
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != closing) {
+            ++otherStatuses;
+            ADD_FAILURE() << "wait status " << status << "; the game wrote:\n" << vt::spelledOut(game.tty.written);
+        }
+        if (!releasedLast(game.tty.written)) {
+            ++drawnAfterRelease;
+            ADD_FAILURE() << "the release bytes did not come last:\n" << vt::spelledOut(game.tty.written);
+        }
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+    std::cout << "closing storm: " << runs << " runs, " << lostTerminals << " lost terminals, " << otherStatuses
+              << " other statuses, " << drawnAfterRelease << " not released last, in " << took.count() << " ms\n";
+}
+#endif
 
 }  // namespace
 }  // namespace quellivax::platform::terminal
