@@ -3,6 +3,7 @@
 // again: not a continue, not a resize, not a frame; the release bytes it
 // writes are those of the last frame sent; and the game ends by the signal
 // with the terminal given back, whatever signals come with it and whenever.
+// And a terminal resized without pause loses nothing of the screen.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,9 +22,12 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Pty.h"
+#include "console/output/Output.h"
 #include "platform/terminal/TerminalPlatform.h"
 #include "platform/terminal/TerminalSignals.h"
 #include "tests/support/TestEnvironment.h"
@@ -190,6 +195,78 @@ TEST(ClosingSignals, AnInterruptDuringAFrameReleasesBelowThatFrame) {
     EXPECT_EQ(shown.screen(), "FIRST\n\n\n\n\n\n\n\n\n\nLAST\n");
     EXPECT_EQ(shown.cursorY(), 11) << vt::spelledOut(tty.written);
     EXPECT_EQ(shown.cursorX(), 0);
+}
+
+// The program draws (clears, lines that scroll, bytes at the cursor) while
+// another thread resizes its terminal 200 times a second: to one cell, one
+// row, one column, no size at all, past the grid's limit and to sizes of
+// every kind. Nothing breaks, and once the terminal is 80x25 again it shows
+// the screen a console of 80x25 shows after the same calls.
+TEST(ResizeStorm, ATerminalResized200TimesASecondLosesNoCell) {
+    using namespace console::output;
+    constexpr int Steps = 200;
+    auto draw = [](int step) {
+        if (step % 60 == 0) clearScreen();
+        printText("STEP " + std::to_string(step), PrintEnd::NextZone);
+        printText("OF THE STORM", PrintEnd::NewLine);
+        if (step % 7 == 0) writeRaw("? " + std::string(size_t(step % 5), 'x'));
+    };
+    std::string expected;
+    {
+        testing::MemoryConsole console(Columns, Rows);
+        testing::TestEnvironment environment(console);
+        clearScreen();
+        for (int step = 0; step < Steps; ++step) draw(step);
+        expected = console.screen();
+    }
+    Tty tty;
+    SignalsOfATest signals;
+    TerminalOptions options;
+    options.inputFd = options.outputFd = tty.slave;
+    options.term = "xterm-256color";
+    options.signals = &signals;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform& terminal = environment.platform();
+    // The region the layer prints in is fixed at its first clear, at 80x25.
+    clearScreen();
+    auto resize = [&](int columns, int rows) {
+        winsize size{};
+        size.ws_col = uint16_t(columns);
+        size.ws_row = uint16_t(rows);
+        ioctl(tty.master, TIOCSWINSZ, &size);
+        signals.noteResized();
+    };
+    std::atomic<bool> drawing{true};
+    int resizes = 0;
+    std::thread storm([&] {
+        std::mt19937 random(200);
+        const std::pair<int, int> edges[] = {{1, 1}, {80, 1}, {1, 25}, {0, 0}, {1500, 1100}, {2, 2}};
+        while (drawing) {
+            const auto [columns, rows] = resizes % 3 == 0 ? edges[size_t(resizes / 3) % std::size(edges)]
+                                                          : std::pair{1 + int(random() % 120), 1 + int(random() % 40)};
+            resize(columns, rows);
+            ++resizes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (int step = 0; step < Steps; ++step) {
+        draw(step);
+        terminal.sleep(5, false);
+        tty.read();
+    }
+    drawing = false;
+    storm.join();
+    EXPECT_GT(resizes, 100);
+    resize(Columns, Rows);
+    terminal.sleep(0, false);
+    // The frame after a resize draws the whole screen anew.
+    const std::string last = tty.read();
+    const size_t repaint = last.rfind("\x1b[H\x1b[J");
+    ASSERT_NE(repaint, std::string::npos) << vt::spelledOut(last);
+    vt::VtEmulator shown(Columns, Rows);
+    shown.feed(last.substr(repaint));
+    EXPECT_TRUE(shown.faults().empty()) << shown.faults().front();
+    EXPECT_EQ(shown.screen(), expected);
 }
 
 #ifdef QUELLIVAX_GAME_BINARY
