@@ -91,6 +91,16 @@ struct Tty {
     }
 };
 
+// The platform on the test's terminal, with a record of the test's (null:
+// the process's own, which answers its signals).
+TerminalOptions optionsFor(const Tty& tty, TerminalSignals* signals) {
+    TerminalOptions options;
+    options.inputFd = options.outputFd = tty.slave;
+    options.term = "xterm-256color";
+    options.signals = signals;
+    return options;
+}
+
 // Whether the release bytes came last: the cursor shown at the start of a
 // row below everything drawn.
 bool releasedLast(const std::string& bytes) {
@@ -120,11 +130,7 @@ public:
 TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan) {
     Tty tty;
     SignalsOfATest signals;
-    TerminalOptions options;
-    options.inputFd = options.outputFd = tty.slave;
-    options.term = "xterm-256color";
-    options.signals = &signals;
-    testing::TestEnvironment environment(openTerminalPlatform(options));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty, &signals)));
     Platform& terminal = environment.platform();
     put(terminal, 0, 3, "HI");
     terminal.setCursorVisible(false);
@@ -170,9 +176,7 @@ TEST(ClosingSignals, AnInterruptDuringAFrameReleasesBelowThatFrame) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         alarm(10);
-        TerminalOptions options;
-        options.inputFd = options.outputFd = tty.slave;
-        options.term = "xterm-256color";
+        TerminalOptions options = optionsFor(tty, nullptr);
         options.writeBytes = writeThenInterrupt;
         testing::TestEnvironment environment(openTerminalPlatform(options));
         Platform& terminal = environment.platform();
@@ -221,11 +225,7 @@ TEST(ResizeStorm, ATerminalResized200TimesASecondLosesNoCell) {
     }
     Tty tty;
     SignalsOfATest signals;
-    TerminalOptions options;
-    options.inputFd = options.outputFd = tty.slave;
-    options.term = "xterm-256color";
-    options.signals = &signals;
-    testing::TestEnvironment environment(openTerminalPlatform(options));
+    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty, &signals)));
     Platform& terminal = environment.platform();
     // The region the layer prints in is fixed at its first clear, at 80x25.
     clearScreen();
