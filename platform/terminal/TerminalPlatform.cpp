@@ -282,14 +282,10 @@ protected:
         bell_ = false;
         // Nothing to send is the common case: a wait that input woke.
         if (frame_.empty()) return;
-        if (!writeToTerminal(frame_)) {
-            // The terminal shows part of the frame: the next one draws it all.
-            view_.valid = false;
-            return;
-        }
-        std::string release;
-        renderRelease(view_, release);
-        signals_.noteRelease(release);
+        release_.clear();
+        renderRelease(view_, release_);
+        // The terminal shows part of the frame: the next one draws it all.
+        if (!writeToTerminal(frame_, release_)) view_.valid = false;
     }
 
     void updateScreenSize() override { pickUpResize(); }
@@ -338,16 +334,20 @@ private:
 
     // Writes to the terminal, waiting for it when it is slow: false when it
     // took not all of the bytes (an error, or no byte taken for
-    // WriteStallMs, or the process ending while it waits).
-    bool writeToTerminal(std::string_view bytes) {
+    // WriteStallMs, or the process ending before or while it waits). Once
+    // all are written, `release` becomes the release bytes.
+    bool writeToTerminal(std::string_view bytes, std::string_view release = {}) {
         const int64_t stallNs = WriteStallMs * 1000000;
         sigset_t handlers = signalsThatWrite(), previous;
         pthread_sigmask(SIG_BLOCK, &handlers, &previous);
         size_t done = 0;
         {
             std::lock_guard<std::timed_mutex> frame(signals_.frameLock());
+            // Once a closing signal has given the terminal back, nothing
+            // follows the release bytes.
+            const bool ending = signals_.closing();
             int64_t lastProgress = monotonicNs();
-            while (done < bytes.size()) {
+            while (!ending && done < bytes.size()) {
                 ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
                 if (n > 0) {
                     done += size_t(n);
@@ -366,6 +366,10 @@ private:
                 // A terminal that is gone takes nothing more.
                 if (!open) break;
             }
+            // Before the handlers may run again: one that gave the terminal
+            // back with the release bytes of the frame before would leave the
+            // shell's cursor inside this one.
+            if (done == bytes.size() && !release.empty()) signals_.noteRelease(release);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return done == bytes.size();
@@ -589,6 +593,7 @@ private:
     int64_t inputEmptyAtNs_ = -1;
     TerminalView view_;
     std::string frame_;
+    std::string release_;
     bool bell_ = false;
     vt::KeyEventQueue input_;
     uint8_t stdinBuffer_[4096]{};

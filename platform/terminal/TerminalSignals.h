@@ -71,7 +71,11 @@ public:
 protected:
     // Wakes a program blocked in a wait.
     void wakeProgram();
-    // The mode set, again, after a stop; the screen is drawn anew.
+    // A closing signal has begun the process's end: the terminal back, and
+    // from now on nothing takes it again.
+    void beginClosing();
+    // The mode set, again, after a stop; the screen is drawn anew. Once the
+    // process is closing, nothing.
     void takeTerminalAgain();
 
     // What the handlers read: plain data and lock-free atomics only.
@@ -90,6 +94,8 @@ protected:
     std::atomic<bool> resized_{false};
     std::atomic<bool> continued_{false};
     std::atomic<bool> closing_{false};
+    // A continue is taking the terminal again.
+    std::atomic<bool> taking_{false};
     std::timed_mutex frameWrite_;
 };
 

@@ -940,13 +940,12 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
 
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     using namespace console::output;
-    // A smaller terminal shows the corner of a buffer that keeps what it
-    // holds (HELLO, then the ticks, reach past 2x2); it takes the smaller
-    // size once everything fits (from 400x150 to 80x25). Beyond 1024 columns
-    // or rows only the top-left part is drawn.
+    // A smaller terminal is a window onto a buffer that keeps its size, a
+    // larger one makes it larger. Beyond 1024 columns or rows only the
+    // top-left part is drawn.
     const struct {
         int columns, rows, bufferColumns, bufferRows;
-    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 80, 25}, {2, 2, 80, 25}, {1500, 1100, 1024, 1024}};
+    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 400, 150}, {2, 2, 400, 150}, {1500, 1100, 1024, 1024}};
     PseudoTerminal tty(80, 25);
     testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
@@ -969,7 +968,7 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
         vt.feed(tty.drain());
         EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
         if (size.columns >= 3) {
-            // Whatever the layer made of it, the repaint shows the grid's bottom line.
+            // Whatever the layer made of it, the repaint shows the line of the cursor.
             EXPECT_NE(vt.screen().find("abc"), std::string::npos) << vt.screen();
         }
     }
