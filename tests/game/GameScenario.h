@@ -54,7 +54,9 @@ protected:
     std::vector<std::string> frames;
 
     // Runs the game from its start to the end of the process; returns the
-    // exit status, or -1 when the game waited for an answer the script lacks.
+    // exit status, or -1 when the game waited for an answer the script lacks
+    // or was stuck (the console's bounds). A game that ends with answers of
+    // the script left fails the test too.
     int play(int64_t startMs = 0);
     // Success when `expected` is one of the screens shown while waiting.
     ::testing::AssertionResult saw(const std::string& expected) const;
@@ -63,7 +65,6 @@ protected:
 private:
     void atWait(testing::MemoryConsole& c);
     bool atPrompt(const testing::MemoryConsole& c) const;
-    int64_t waits_ = 0;
 };
 
 }  // namespace quellivax::game::scenario

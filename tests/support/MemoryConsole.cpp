@@ -245,7 +245,7 @@ bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& writ
 void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
     if (onBeep) onBeep(*this);
     beeps_.push_back({nowMs(), frequency, durationMs});
-    passTime(nowUs_ + int64_t(durationMs) * 1000);
+    passTime(nowUs_ + int64_t(durationMs) * 1000, "a beep of " + std::to_string(durationMs) + " ms");
 }
 
 // --- input
@@ -293,7 +293,15 @@ bool MemoryConsole::inputPending() const {
     return !failInputPeek && !events_.empty() && events_.front().atUs <= nowUs_;
 }
 
-void MemoryConsole::passTime(int64_t untilUs) {
+void MemoryConsole::passTime(int64_t untilUs, const std::string& what) {
+    if (untilUs > nowUs_) {
+        if (passedUs_ + (untilUs - nowUs_) > timeLimitMs * 1000)
+            throw Stuck("the program ran past the test's bound of " + std::to_string(timeLimitMs / 1000) +
+                        " s of virtual time (timeLimitMs), in " + what + " at " + std::to_string(nowMs()) +
+                        " ms: it goes on without end");
+        passedUs_ += untilUs - nowUs_;
+        idleWaits_ = 0;
+    }
     while (!closeRequests_.empty() && closeRequests_.front().atUs <= untilUs) {
         CloseRequest request = closeRequests_.front();
         closeRequests_.pop_front();
@@ -310,6 +318,9 @@ void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
     const bool limited = requestedMs != NoTimeLimit;
     const int64_t start = nowUs_;
     const int64_t end = limited ? start + int64_t(requestedMs) * 1000 : INT64_MAX;
+    const std::string what =
+        limited ? "a sleep of " + std::to_string(requestedMs) + " ms" + (wakeOnInput ? " that input may end" : "")
+                : std::string("a wait for input without a time limit");
     while (!(wakeOnInput && (woken_ || inputPending()))) {
         // The next moment that may end the wait: its end, the next event or
         // the next close request.
@@ -323,12 +334,23 @@ void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
             }
             if (!closeRequests_.empty()) next = std::min(next, std::max(closeRequests_.front().atUs, nowUs_));
         }
-        if (next == INT64_MAX) throw WaitsForever{};
-        passTime(next);
+        if (next == INT64_MAX)
+            throw WaitsForever("the program waits for input without a time limit at " + std::to_string(nowMs()) +
+                               " ms, and nothing the test scheduled can come: no key, close request or wake");
+        passTime(next, what);
         if (nowUs_ >= end) break;
     }
+    const bool wasWoken = woken_;
     if (wakeOnInput) woken_ = false;
     sleeps_.push_back({start / 1000, requestedMs, wakeOnInput, (nowUs_ - start) / 1000});
+    if (nowUs_ != start || ++idleWaits_ <= idleWaitLimit) return;
+    throw Stuck("the program waited " + std::to_string(idleWaits_) + " times in a row at " + std::to_string(nowMs()) +
+                " ms while no virtual time passed, last in " + what + ", which " +
+                (inputPending()     ? "ended at once on pending input that the program never takes"
+                 : wasWoken         ? "ended at once on a wake that the program never acts on"
+                 : requestedMs == 0 ? "lasts no time"
+                                    : "ended at once") +
+                " (idleWaitLimit)");
 }
 
 void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) { wait(ms, wakeOnInput); }
@@ -345,8 +367,13 @@ void MemoryConsole::scheduleCloseRequest(int64_t atMs, uint32_t type) {
 }
 
 int MemoryConsole::readStdinByte() {
-    if (stdinRead >= stdinBytes.size()) return -1;
-    return uint8_t(stdinBytes[stdinRead++]);
+    if (stdinRead < stdinBytes.size()) return uint8_t(stdinBytes[stdinRead++]);
+    if (++endOfInputReads_ > endOfInputReadLimit)
+        throw Stuck("standard input ended, and the program has read its end " + std::to_string(endOfInputReads_) +
+                    " times at " + std::to_string(nowMs()) +
+                    " ms: it asks again and again for an answer that the ended input can no longer give "
+                    "(endOfInputReadLimit)");
+    return -1;
 }
 
 void MemoryConsole::exitProcess(int code) { throw ProgramExit{code}; }
