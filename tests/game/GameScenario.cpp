@@ -104,7 +104,7 @@ void GameScenario::atWait(testing::MemoryConsole& c) {
                                    : shown.find("TO STOP PRESS S") != std::string::npos;
     if (inTick && !answers.empty() && answers.front().wait == Wait::Tick &&
         shown.find(answers.front().when) != std::string::npos) {
-        c.scheduleText(c.nowMs(), answers.front().keys);
+        c.scheduleText(c.nowMs() + answers.front().afterMs, answers.front().keys);
         answers.pop_front();
     }
 }
