@@ -149,6 +149,7 @@ void MemoryConsole::releaseIdleBatch() {
 // --- output
 
 bool MemoryConsole::screenBufferInfo(platform::ScreenBufferInfo& info) {
+    busy("screenBufferInfo");
     if (!outputIsConsole) {
         info = {};
         return false;
@@ -161,6 +162,7 @@ bool MemoryConsole::screenBufferInfo(platform::ScreenBufferInfo& info) {
 }
 
 void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
+    busy("fillRow");
     if (start.x < 0 || start.y < 0 || start.y >= height_ || length < 0 || start.x + length > width_)
         ++outOfBufferCalls_;
     if (start.y < 0 || start.y >= height_) return;
@@ -169,6 +171,7 @@ void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
 }
 
 bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
+    busy("writeRow");
     blockWrites_.push_back({start.x, start.y, count});
     if (start.x < 0 || start.y < 0 || start.y >= height_ || count < 1 || start.x + count > width_) ++outOfBufferCalls_;
     if (failBlockWrites) return false;
@@ -181,6 +184,7 @@ bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
 }
 
 void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
+    busy("scrollRect");
     if (source.left < 0 || source.top < 0 || source.right >= width_ || source.bottom >= height_ ||
         source.left > source.right || source.top > source.bottom || destinationTop < 0 ||
         destinationTop + (source.bottom - source.top) >= height_)
@@ -205,6 +209,7 @@ void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fil
 }
 
 void MemoryConsole::setCursorPosition(Coord position) {
+    busy("setCursorPosition");
     if (position.x < 0 || position.x >= width_ || position.y < 0 || position.y >= height_) {
         ++outOfBufferCalls_;
         return;
@@ -213,17 +218,20 @@ void MemoryConsole::setCursorPosition(Coord position) {
 }
 
 bool MemoryConsole::cursorVisible(bool& visible) {
+    busy("cursorVisible");
     if (failCursorInfo || !outputIsConsole) return false;
     visible = cursorVisible_;
     return true;
 }
 
 void MemoryConsole::setCursorVisible(bool visible) {
+    busy("setCursorVisible");
     if (failCursorInfo || !outputIsConsole) return;
     cursorVisible_ = visible;
 }
 
 void MemoryConsole::setWindow(Rect window) {
+    busy("setWindow");
     if (window.left < 0 || window.top < 0 || window.right >= width_ || window.bottom >= height_ ||
         window.left > window.right || window.top > window.bottom) {
         ++outOfBufferCalls_;
@@ -233,6 +241,7 @@ void MemoryConsole::setWindow(Rect window) {
 }
 
 bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& written) {
+    busy("writeStdout");
     written = 0;
     if (failWritesAfter >= 0 && writes_ >= failWritesAfter) return false;
     ++writes_;
@@ -250,9 +259,15 @@ void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
 
 // --- input
 
-bool MemoryConsole::inputIsConsole() { return inputConsole; }
+bool MemoryConsole::inputIsConsole() {
+    busy("inputIsConsole");
+    return inputConsole;
+}
 
-void MemoryConsole::enableProcessedInput() { processedInput_ = true; }
+void MemoryConsole::enableProcessedInput() {
+    busy("enableProcessedInput");
+    processedInput_ = true;
+}
 
 bool MemoryConsole::peekInput(InputEvent& event) {
     if (failInputPeek || events_.empty() || events_.front().atUs > nowUs_) return false;
@@ -267,6 +282,7 @@ bool MemoryConsole::readInput(InputEvent& event) {
 }
 
 void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool install) {
+    busy("setControlHandler");
     if (install) {
         handler_ = handler;
         ++handlerInstalls_;
@@ -276,7 +292,10 @@ void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool ins
     }
 }
 
-uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::cells::usBaseChar(virtualKey); }
+uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) {
+    busy("virtualKeyToChar");
+    return platform::cells::usBaseChar(virtualKey);
+}
 
 // --- time
 
@@ -301,6 +320,7 @@ void MemoryConsole::passTime(int64_t untilUs, const std::string& what) {
                         " ms: it goes on without end");
         passedUs_ += untilUs - nowUs_;
         idleWaits_ = 0;
+        busyCalls_ = 0;
     }
     while (!closeRequests_.empty() && closeRequests_.front().atUs <= untilUs) {
         CloseRequest request = closeRequests_.front();
@@ -364,6 +384,13 @@ void MemoryConsole::scheduleCloseRequest(int64_t atMs, uint32_t type) {
     auto position = std::upper_bound(closeRequests_.begin(), closeRequests_.end(), request.atUs,
                                      [](int64_t t, const CloseRequest& r) { return t < r.atUs; });
     closeRequests_.insert(position, request);
+}
+
+void MemoryConsole::busy(const char* call) {
+    if (++busyCalls_ <= busyCallLimit) return;
+    throw Stuck("the program made " + std::to_string(busyCalls_) + " calls to the console at " +
+                std::to_string(nowMs()) + " ms while no virtual time passed, the last " + call +
+                ": it runs on without ever waiting (busyCallLimit)");
 }
 
 int MemoryConsole::readStdinByte() {

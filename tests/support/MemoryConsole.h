@@ -106,6 +106,9 @@ public:
     // Reads of standard input after its end: the program asks again and
     // again for what the ended input can no longer give.
     int64_t endOfInputReadLimit = 100'000;
+    // Calls to the console (but for looks at its input and its clock) while
+    // no virtual time passes: the program runs on without waiting.
+    int64_t busyCallLimit = 50'000'000;
 
     // --- time
     int64_t nowMs() const { return nowUs_ / 1000; }
@@ -215,6 +218,8 @@ private:
     // A sleep of `requestedMs`, or a wait without a time limit (NoTimeLimit).
     void wait(uint32_t requestedMs, bool wakeOnInput);
     std::string rowText(int y) const;
+    // Counts a call towards busyCallLimit.
+    void busy(const char* call);
 
     int width_;
     int height_;
@@ -227,6 +232,7 @@ private:
     int64_t passedUs_ = 0;  // by the program's waits and beeps
     int64_t idleWaits_ = 0;
     int64_t endOfInputReads_ = 0;
+    int64_t busyCalls_ = 0;
     int writes_ = 0;
     std::vector<BlockWrite> blockWrites_;
     int outOfBufferCalls_ = 0;
