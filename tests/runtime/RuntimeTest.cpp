@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "console/input/Keyboard.h"
@@ -21,9 +22,15 @@ using testing::TestEnvironment;
 // What the exit steps did, in the order they did it.
 std::string stepLog;
 
-void keyboardStep() { stepLog += "keyboard;"; }
+// A step logs itself; steps that run on without end fail the test by this
+// deadline instead of hanging it.
+void logStep(const char* name) {
+    if (stepLog.size() > 1000) throw std::runtime_error("the exit steps run without end: " + stepLog.substr(0, 60));
+    stepLog += name;
+}
+void keyboardStep() { logStep("keyboard;"); }
 void finalStep() {
-    stepLog += "finalize;";
+    logStep("finalize;");
     finalizeRuntime();
 }
 
