@@ -153,6 +153,15 @@ TEST_F(GameLoop, OnlyALowerCaseSStopsAndKeysAreTakenOnePerTick) {
     EXPECT_LE(keyedTick, quietTick - 900);
 }
 
+// A tick's 5 x speed + cookies is worked out in double precision and only
+// the sum is stored in single precision: at this speed, single precision
+// throughout would show 22.74974 after the third tick.
+TEST_F(GameLoop, CookiesAreSummedInDoubleAndStoredInSinglePrecision) {
+    answers = {typed("1.516649"), typed("s"), pressed("s", "MINUTES ELAPSED: 3\n"), typed("1"), typed("q"), typed("")};
+    EXPECT_EQ(play(), 0);
+    EXPECT_TRUE(anyScreenHolds("COOKIES PRODUCED:  22.74973\nMINUTES ELAPSED: 3\n"));
+}
+
 TEST_F(GameLoop, TheWorkingScreenShowsDangerFromTheTickAfterItIsReached) {
     const int64_t start = startTimeFor(robot3HoldsInTicks10And11);
     answers = {typed("5"), typed("s"), pressed("s", "MINUTES ELAPSED: 10\n"), typed("5"), typed("q"), typed("")};
@@ -194,7 +203,7 @@ TEST_F(GameLoop, TheWorkingScreenShowsDangerFromTheTickAfterItIsReached) {
 
 TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
     const int64_t start = startTimeFor(robot3BreaksInTick10WithTheWingNut);
-    answers = {typed("5"), typed("s"), typed(""), typed("x"), typed("1"), typed("q"), typed("")};
+    answers = {typed("5"), typed("s"), typed(""), typed(""), typed("x"), typed("1"), typed("q"), typed("")};
     EXPECT_EQ(play(start), 0);
     // The breakdown tick added nothing: 9 ticks of 25 cookies.
     EXPECT_TRUE(
@@ -211,6 +220,7 @@ TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
             "COOKIES PRODUCED:  225\n"
             "MINUTES LEFT:  51\n"
             "ENTER R TO REPLACE BROKEN PART\n"
+            "?\n"
             "?\n"
             "?\n"));
     EXPECT_TRUE(

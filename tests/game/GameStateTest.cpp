@@ -74,6 +74,14 @@ TEST(TextToNumber, EveryForm) {
         {".", 0},
         {"\t5", 5},
         {" \t 6", 6},
+        // In front of a decimal number every blank of the C locale is skipped.
+        {"\n5", 5},
+        {"\v5", 5},
+        {"\f5", 5},
+        {"\r5", 5},
+        {"\x1c"
+         "5",
+         0},
         {"3,4", 3},
         {"1 2", 1},
         {"1e400", std::numeric_limits<double>::infinity()},

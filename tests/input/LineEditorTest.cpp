@@ -166,6 +166,8 @@ TEST_F(LineEditorTest, UpAndDownAtAFullRowsWidth) {
         {"Down from the start, one past a full row", 81, {Home, Down, "X"}, 80},
         {"Down from the second byte of a full row", 80, {Home, Right, Down, "X"}, 1},
         {"Down from the second byte, one past a full row", 81, {Home, Right, Down, "X"}, 81},
+        // From the first column of the third row: a move back by exactly a row.
+        {"Up from the first column of a row", 158, {Up, "X"}, 78},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +183,9 @@ TEST_F(LineEditorTest, UpAndDownAtAFullRowsWidth) {
         expected.insert(c.insertedAt, "X");
         EXPECT_EQ(inputLine(), expected);
         const std::string shown = "? " + expected;
-        EXPECT_EQ(fresh.screen(), shown.substr(0, 80) + "\n" + shown.substr(80) + "\n");
+        std::string rows;
+        for (size_t at = 0; at < shown.size(); at += 80) rows += shown.substr(at, 80) + "\n";
+        EXPECT_EQ(fresh.screen(), rows);
     }
 }
 
