@@ -87,6 +87,10 @@ TEST(TextToNumber, EveryForm) {
         {"1e400", std::numeric_limits<double>::infinity()},
         {"-1D400", -std::numeric_limits<double>::infinity()},
         {"1e-400", 0},
+        // An exponent beyond what a 64-bit integer holds.
+        {"1e9999999999999999999", std::numeric_limits<double>::infinity()},
+        {"1e-9999999999999999999", 0},
+        {"0e9999999999999999999", 0},
         {"0.0000000000000000000000000000000000000000000000001e-300", 0},
         {"12345678901234567890e-30", 12345678901234567890e-30},
         // Refused forms: only their decimal prefix counts.
