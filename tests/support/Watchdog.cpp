@@ -22,42 +22,53 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds Deadline{60};
 
+// The test that runs now. Never destroyed: the watching thread outlives the
+// listener, which GoogleTest deletes at exit.
+struct Watched {
+    std::mutex lock;
+    std::string name;
+    Clock::time_point startedAt;
+    bool running = false;
+    std::atomic<bool> watching{false};
+};
+
+Watched& watched() {
+    static Watched* const state = new Watched;
+    return *state;
+}
+
+void watch() {
+    Watched& state = watched();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (!state.running || Clock::now() - state.startedAt < Deadline) continue;
+        std::fprintf(stderr,
+                     "watchdog: %s has run %lld s without ending: the program runs on without waiting "
+                     "or asking the console anything\n",
+                     state.name.c_str(), static_cast<long long>(Deadline.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
 class Watchdog : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo& test) override {
+        Watched& state = watched();
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            name_ = std::string(test.test_suite_name()) + "." + test.name();
-            startedAt_ = Clock::now();
-            running_ = true;
+            std::lock_guard<std::mutex> guard(state.lock);
+            state.name = std::string(test.test_suite_name()) + "." + test.name();
+            state.startedAt = Clock::now();
+            state.running = true;
         }
-        if (!watching_.exchange(true)) std::thread([this] { watch(); }).detach();
+        if (!state.watching.exchange(true)) std::thread(watch).detach();
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
-        std::lock_guard<std::mutex> guard(lock_);
-        running_ = false;
+        Watched& state = watched();
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.running = false;
     }
-
-private:
-    void watch() {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::lock_guard<std::mutex> guard(lock_);
-            if (!running_ || Clock::now() - startedAt_ < Deadline) continue;
-            std::fprintf(stderr,
-                         "watchdog: %s has run %lld s without ending: the program runs on without waiting "
-                         "or asking the console anything\n",
-                         name_.c_str(), static_cast<long long>(Deadline.count()));
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-    }
-
-    std::mutex lock_;
-    std::string name_;
-    Clock::time_point startedAt_;
-    bool running_ = false;
-    std::atomic<bool> watching_{false};
 };
 
 // Registered before main runs; the program's listeners own it.
