@@ -59,9 +59,9 @@ TEST(Cursor, LocateCursorsResultHoldsEightBitsOfEach) {
         int result;
     } cases[] = {
         {255, 255, 0x1FFFF},
-        {255, 256, 0x1FF00},
-        {256, 255, 0x100FF},
-        {257, 300, 0x1012C},
+        {2, 256, 0x10200},
+        {256, 2, 0x10002},
+        {2, 300, 0x1022C},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "row " << c.row << ", column " << c.column);
