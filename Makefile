@@ -77,14 +77,17 @@ format:
 	tools/format
 
 # Every lint of the tree, one target each.
-.PHONY: lint-format lint-includes lint-tidy
-lint: lint-format lint-includes lint-tidy
+.PHONY: lint-format lint-includes lint-tidy lint-breaks
+lint: lint-format lint-includes lint-tidy lint-breaks
 lint-format:
 	tools/check-format
 lint-includes:
 	tools/check-includes
 lint-tidy:
 	tools/check-tidy
+# Every break that tools/mutate tries still applies to the tree.
+lint-breaks:
+	tools/mutate --check
 
 ci:
 	.ci/run
