@@ -488,7 +488,9 @@ struct Run {
 
 // One way to bring a row up to date: an optional shift of its cells (delete
 // or insert), the runs of cells written after it, and an optional erase from
-// a column to the end of the line or of the screen.
+// a column to the end of the line or of the screen. The runs of all the
+// ways of a row are kept one after the other in one list, so that trying a
+// way allocates nothing.
 struct RowWork {
     enum class Shift : uint8_t { None, Delete, Insert };
     enum class Erase : uint8_t { None, Line, Below };
@@ -498,7 +500,8 @@ struct RowWork {
     int shiftBy = 0;
     Erase erase = Erase::None;
     int eraseAt = 0;
-    std::vector<Run> runs;
+    size_t runsFrom = 0;  // its runs in the row's list of runs
+    size_t runsTo = 0;
 };
 
 // A row as it should be (`want`) and as the terminal shows it (`have`), each
@@ -528,8 +531,8 @@ struct RowPair {
 
 // The runs of changed cells before `limit`; the cursor's way from one run
 // to the next decides whether the cells between are written again.
-void planRuns(RowWork& work, const RowPair& row, int limit) {
-    work.runs.clear();
+void planRuns(RowWork& work, const RowPair& row, int limit, std::vector<Run>& runs) {
+    work.runsFrom = runs.size();
     limit = std::min(limit, row.extent(work));
     for (int x = 0; x < limit;) {
         if (!row.changed(work, x)) {
@@ -538,9 +541,10 @@ void planRuns(RowWork& work, const RowPair& row, int limit) {
         }
         int end = x + 1;
         while (end < limit && row.changed(work, end)) ++end;
-        work.runs.push_back({x, end});
+        runs.push_back({x, end});
         x = end;
     }
+    work.runsTo = runs.size();
 }
 
 // The first changed cell at or after `from`, or -1.
@@ -552,26 +556,26 @@ int firstChange(const RowWork& work, const RowPair& row, int from) {
 
 // Adds `work` as it is and, where the row's blank end holds changes, with an
 // erase to the end of the line instead of writing them.
-void addWithErase(std::vector<RowWork>& plans, RowWork work, const RowPair& row) {
+void addWithErase(std::vector<RowWork>& plans, std::vector<Run>& runs, RowWork work, const RowPair& row) {
     work.erase = RowWork::Erase::None;
-    planRuns(work, row, row.width);
+    planRuns(work, row, row.width, runs);
     plans.push_back(work);
     int at = firstChange(work, row, row.wantEnd);
     if (at < 0) return;
     work.erase = RowWork::Erase::Line;
     work.eraseAt = at;
-    planRuns(work, row, at);
-    plans.push_back(std::move(work));
+    planRuns(work, row, at, runs);
+    plans.push_back(work);
 }
 
 // The ways to bring a changed row up to date: changed runs, with and without
 // an erase of the tail, and after a delete or insert of a few cells where the
 // row's content moved from the first change on.
-void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
+void changedRowPlans(std::vector<RowWork>& plans, std::vector<Run>& runs, const RowPair& row) {
     const Cell* want = row.want;
     int first = 0;
     while (same(want[first], row.shown(first))) ++first;
-    addWithErase(plans, RowWork{}, row);
+    addWithErase(plans, runs, RowWork{}, row);
     // The content moved left by k: what the row wants at `first` stands k cells
     // further right (two cells must agree, so that a lone blank is no reason).
     auto agrees = [&](auto moved, auto stays, int k) {
@@ -590,7 +594,7 @@ void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
         // Deleting anywhere in a stretch that repeats itself k cells on gives the same row.
         work.shiftFrom = first;
         while (work.shiftFrom > 0 && same(shown(work.shiftFrom - 1), shown(work.shiftFrom - 1 + k))) --work.shiftFrom;
-        addWithErase(plans, std::move(work), row);
+        addWithErase(plans, runs, work, row);
         ++found;
     }
     // The content moved right by k: what the row shows at `first` is wanted k
@@ -603,27 +607,29 @@ void changedRowPlans(std::vector<RowWork>& plans, const RowPair& row) {
         work.shift = RowWork::Shift::Insert;
         work.shiftFrom = work.shiftAt = first;
         work.shiftBy = k;
-        addWithErase(plans, std::move(work), row);
+        addWithErase(plans, runs, work, row);
         ++found;
     }
 }
 
 // The row written up to its first change in the blank end, then an erase to
 // the end of the screen there; none where the row is full to the last column.
-bool eraseBelowPlan(RowWork& work, const RowPair& row, bool equal) {
+bool eraseBelowPlan(RowWork& work, const RowPair& row, bool equal, std::vector<Run>& runs) {
     int at = equal ? -1 : firstChange(work, row, row.wantEnd);
     if (at < 0) at = row.wantEnd;
     if (at >= row.width) return false;
     work.erase = RowWork::Erase::Below;
     work.eraseAt = at;
-    if (!equal) planRuns(work, row, at);
+    if (!equal) planRuns(work, row, at, runs);
     return true;
 }
 
 // The column where a delete that may go anywhere from shiftFrom to shiftAt
 // is cheapest to reach, counting the way on to the next step of the row.
-int deleteColumn(FrameMoves& moves, const Pen& pen, int y, const RowWork& work, const Cell* want) {
-    int next = !work.runs.empty() ? work.runs.front().from : work.erase != RowWork::Erase::None ? work.eraseAt : -1;
+int deleteColumn(FrameMoves& moves, const Pen& pen, int y, const RowWork& work, const std::vector<Run>& runs,
+                 const Cell* want) {
+    int next = work.erase != RowWork::Erase::None ? work.eraseAt : -1;
+    if (work.runsTo > work.runsFrom) next = runs[work.runsFrom].from;
     int candidates[3] = {work.shiftFrom, work.shiftAt, work.shiftAt};
     if (pen.row == y && pen.colKnown) candidates[2] = std::clamp(pen.col, work.shiftFrom, work.shiftAt);
     int best = work.shiftAt;
@@ -640,10 +646,11 @@ int deleteColumn(FrameMoves& moves, const Pen& pen, int y, const RowWork& work, 
 }
 
 // Appends the bytes of `work` for row y.
-void drawRow(FrameMoves& moves, Stroke& stroke, int y, const RowWork& work, const Cell* want, int width) {
+void drawRow(FrameMoves& moves, Stroke& stroke, int y, const RowWork& work, const std::vector<Run>& runs,
+             const Cell* want, int width) {
     if (work.shift != RowWork::Shift::None) {
         int column =
-            work.shift == RowWork::Shift::Delete ? deleteColumn(moves, stroke.pen, y, work, want) : work.shiftAt;
+            work.shift == RowWork::Shift::Delete ? deleteColumn(moves, stroke.pen, y, work, runs, want) : work.shiftAt;
         append(stroke, moves.to(stroke.pen, y, column, want));
         // The blanks coming in take the current background on some terminals.
         defaultRendition(stroke.bytes, stroke.pen);
@@ -654,7 +661,8 @@ void drawRow(FrameMoves& moves, Stroke& stroke, int y, const RowWork& work, cons
         else
             put(stroke.bytes, Dch, work.shiftBy);
     }
-    for (const Run& run : work.runs) {
+    for (size_t r = work.runsFrom; r < work.runsTo; ++r) {
+        const Run& run = runs[r];
         append(stroke, moves.to(stroke.pen, y, run.from, want));
         drawCells(stroke.bytes, stroke.pen, want, run.from, run.to);
         if (run.to == width) {
@@ -705,7 +713,9 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
     // than the one kept is cut off again at once.
     std::string drafts;
     FrameMoves moves(line);
-    std::vector<RowWork> plans;  // of the row at hand, kept for its room
+    // The ways to draw the row at hand and their runs, kept for their room.
+    std::vector<RowWork> plans;
+    std::vector<Run> runs;
     Path paths[2];
     paths[Shown] = {true, 0, frame.pen};
     for (size_t i = 0; i < rows; ++i) {
@@ -717,18 +727,19 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
         bool equal = true;
         for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
         plans.clear();
-        if (!equal) changedRowPlans(plans, row);
+        runs.clear();
+        if (!equal) changedRowPlans(plans, runs, row);
         std::optional<RowWork> below, fromBlank;
         if (mayEraseBelow) {
             RowWork work;
-            if (eraseBelowPlan(work, row, equal)) below = std::move(work);
+            if (eraseBelowPlan(work, row, equal, runs)) below = work;
         }
         if (paths[Erased].reached) {
             // After the erase the row shows nothing.
             RowPair blank = row;
             blank.haveEnd = 0;
             fromBlank.emplace();
-            planRuns(*fromBlank, blank, row.wantEnd);
+            planRuns(*fromBlank, blank, row.wantEnd, runs);
         }
 
         Path next[2];
@@ -736,7 +747,7 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
             if (!paths[from].reached) return;
             const size_t at = drafts.size();
             Stroke stroke{drafts, paths[from].pen};
-            if (work != nullptr) drawRow(moves, stroke, y, *work, want, width);
+            if (work != nullptr) drawRow(moves, stroke, y, *work, runs, want, width);
             const long cost = paths[from].cost + line.cost(std::string_view(drafts).substr(at));
             if (next[to].reached && cost >= next[to].cost) {
                 drafts.resize(at);
