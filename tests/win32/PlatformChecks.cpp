@@ -30,6 +30,10 @@ using platform::Cell;
 using platform::Platform;
 
 constexpr int Width = 20, BufferRows = 8, WindowRows = 5;
+// The tick count lags the performance counter by up to a tick of its own.
+constexpr DWORD TickLagMs = 20;
+// A thread of a check ends within this, or the check reports it and ends.
+constexpr DWORD ThreadLimitMs = 10000;
 
 void writeText(Platform& console, int x, int y, const std::string& text, uint16_t attribute) {
     std::vector<Cell> cells;
@@ -83,26 +87,21 @@ const ContractCase contractCases[] = {
 
 void checkContract(Checks& checks, Platform& real) {
     for (const ContractCase& contract : contractCases) {
-        std::string why;
-        if (!resetConsole(Width, BufferRows, WindowRows, why)) {
-            checks.expect(false, std::string(contract.name) + ": " + why);
-            continue;
-        }
+        if (!resetConsole(checks, contract.name, Width, BufferRows, WindowRows)) continue;
         MemoryConsole memory(Width, BufferRows, WindowRows);
         letterRows(real);
         letterRows(memory);
         contract.apply(real);
         contract.apply(memory);
-        checks.expectEqual(describe(memory), describe(snapshot()), contract.name);
+        checks.expectEqual(describe(memory), describe(snapshot(checks)), contract.name);
     }
 }
 
 void checkQueries(Checks& checks, Platform& real) {
-    std::string why;
-    if (!resetConsole(Width, BufferRows, WindowRows, why)) return checks.expect(false, "queries: " + why);
+    if (!resetConsole(checks, "the queries", Width, BufferRows, WindowRows)) return;
     // The player's colours, not the grey on black the console was reset to.
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    SetConsoleTextAttribute(out, 0x1E);
+    if (!checks.setUp(SetConsoleTextAttribute(out, 0x1E), "SetConsoleTextAttribute", "the queries")) return;
     platform::ScreenBufferInfo info;
     checks.expect(real.screenBufferInfo(info), "the buffer query succeeds on a console");
     checks.expect(info.size.x == Width && info.size.y == BufferRows, "the buffer size is the console's");
@@ -116,7 +115,7 @@ void checkQueries(Checks& checks, Platform& real) {
     checks.expect(info.cursor.x == 4 && info.cursor.y == 6, "the cursor reads back where it was put");
     // A block cursor of the player's stays a block when it is hidden and shown.
     CONSOLE_CURSOR_INFO cursor{100, TRUE};
-    SetConsoleCursorInfo(out, &cursor);
+    if (!checks.setUp(SetConsoleCursorInfo(out, &cursor), "SetConsoleCursorInfo", "a block cursor")) return;
     for (bool shown : {false, true}) {
         bool visible = !shown;
         real.setCursorVisible(shown);
@@ -130,14 +129,14 @@ void checkInput(Checks& checks, Platform& real) {
     checks.expect(real.inputIsConsole(), "standard input is a console");
 
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    checks.setUp(SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), "SetConsoleMode", "the input mode");
     real.enableProcessedInput();
     DWORD mode = 0;
-    GetConsoleMode(input, &mode);
+    checks.setUp(GetConsoleMode(input, &mode), "GetConsoleMode", "the input mode");
     checks.expect(mode == (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT),
                   "processed input is added and the other mode flags are kept");
 
-    FlushConsoleInputBuffer(input);
+    flushInput(checks);
     platform::InputEvent event;
     checks.expect(!real.peekInput(event), "nothing is pending on an empty input");
     checks.expect(!real.readInput(event), "reading an empty input returns at once with nothing");
@@ -161,8 +160,8 @@ void checkInput(Checks& checks, Platform& real) {
                event.key.scanCode == key.scanCode && event.key.character == key.character &&
                event.key.modifiers == key.modifiers;
     };
-    typeKeys({altGrE, up});
-    putFocusEvent();
+    typeKeys(checks, {altGrE, up});
+    putFocusEvent(checks);
     for (const char* step : {"peek", "peek again", "read"}) {
         bool got = std::string(step) == "read" ? real.readInput(event) : real.peekInput(event);
         checks.expect(got && isKey(altGrE, true), std::string(step) + " gives the key press as it was put in");
@@ -196,8 +195,8 @@ void checkControlHandler(Checks& checks, Platform& real) {
     if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
         checks.note("skipped: this console raises no control events, the handler's call is not checked");
     } else {
-        DWORD start = GetTickCount();
-        while (controlType.load() == 99 && GetTickCount() - start < 5000) Sleep(10);
+        const Stopwatch clock;
+        while (controlType.load() == 99 && clock.ms() < 5000) Sleep(10);
         checks.expect(controlType.load() == 1, "the installed handler gets the control event");
         checks.expect(controlThread.load() != GetCurrentThreadId(), "the handler runs on a thread of its own");
     }
@@ -246,8 +245,10 @@ void checkControlRoutine(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
     registrations.clear();
     consoleSetCtrlHandler = pointImportAt(recordRegistration);
-    console::input::pumpConsoleInput();
-    console::input::pumpConsoleInput();
+    timed(checks, "the first two looks at the input", [] {
+        console::input::pumpConsoleInput();
+        console::input::pumpConsoleInput();
+    });
     checks.expect(registrations.size() == 1 && registrations[0].add && registrations[0].done,
                   "the first look at the input registers a control handler, once");
     PHANDLER_ROUTINE routine = registrations.empty() ? nullptr : registrations[0].routine;
@@ -262,7 +263,9 @@ void checkControlRoutine(Checks& checks, Platform& real) {
                 return 0;
             },
             &call, 0, nullptr);
-        WaitForSingleObject(thread, INFINITE);
+        if (WaitForSingleObject(thread, ThreadLimitMs) != WAIT_OBJECT_0)
+            checks.abandon("the control routine's call with type " + std::to_string(type) + " did not end within " +
+                           std::to_string(ThreadLimitMs) + " ms");
         CloseHandle(thread);
         bool request = type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT;
         std::string what = "control type " + std::to_string(type);
@@ -272,11 +275,10 @@ void checkControlRoutine(Checks& checks, Platform& real) {
         // A close request wakes the program, also when it comes before the
         // program waits: the next wait that may wake ends at once. No other
         // type wakes it.
-        const DWORD start = GetTickCount();
-        real.sleep(request ? 2000 : 100, true);
-        const DWORD took = GetTickCount() - start;
+        const DWORD took =
+            timed(checks, what + ": the next wait that may wake", [&] { real.sleep(request ? 2000 : 100, true); });
         checks.expect(
-            request ? took < 1000 : took + 20 >= 100,
+            request ? took < 1000 : took + EarlyMs >= 100,
             what + (request ? " wakes the next wait" : " wakes no wait") + " (took " + std::to_string(took) + " ms)");
     }
     console::input::removeControlHandler();
@@ -286,15 +288,9 @@ void checkControlRoutine(Checks& checks, Platform& real) {
     pointImportAt(consoleSetCtrlHandler);
 }
 
-DWORD elapsedMs(DWORD start) { return GetTickCount() - start; }
-
-// A Sleep may end up to a tick of the counter early as GetTickCount sees it.
-constexpr DWORD TickSlackMs = 20;
-
 // A wait lasts its time: it may overrun on a loaded machine, but never by half
 // its length, which a wait slept twice over would.
-bool lastsItsTime(DWORD took, DWORD ms) { return took + TickSlackMs >= ms && took < ms + ms / 2; }
-std::string tookText(DWORD ms) { return " (took " + std::to_string(ms) + " ms)"; }
+bool lastsItsTime(DWORD took, DWORD ms) { return took + EarlyMs >= ms && took < ms + ms / 2; }
 
 void checkTime(Checks& checks, Platform& real) {
     constexpr DWORD SleepMs = 300;
@@ -303,46 +299,38 @@ void checkTime(Checks& checks, Platform& real) {
     int64_t counterBefore = real.performanceCounter();
     uint32_t ticksBefore = real.tickCount();
 
-    DWORD start = GetTickCount();
-    real.sleep(SleepMs, false);
-    DWORD slept = elapsedMs(start);
+    DWORD slept = timed(checks, "a plain sleep", [&] { real.sleep(SleepMs, false); });
     checks.expect(lastsItsTime(slept, SleepMs), "a plain sleep lasts its time" + tookText(slept));
-    checks.expect(frequency > 0 && real.performanceCounter() - counterBefore >= frequency / 10,
-                  "the counter advances with the time slept");
-    checks.expect(real.tickCount() - ticksBefore + TickSlackMs >= SleepMs,
-                  "the tick count advances with the time slept");
+    const int64_t counted = real.performanceCounter() - counterBefore;
+    const int64_t countedMs = frequency > 0 ? counted * 1000 / frequency : 0;
+    checks.expect(countedMs + EarlyMs >= slept && countedMs < slept + slept / 2,
+                  "the counter advances with the time slept, at its frequency (" + std::to_string(countedMs) + " ms)");
+    const uint32_t ticked = real.tickCount() - ticksBefore;
+    checks.expect(ticked + TickLagMs >= SleepMs && ticked < slept + slept / 2,
+                  "the tick count advances with the time slept (" + std::to_string(ticked) + " ms)");
 
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    start = GetTickCount();
-    real.sleep(SleepMs, true);
-    slept = elapsedMs(start);
+    flushInput(checks);
+    slept = timed(checks, "a sleep that may wake on input, with none", [&] { real.sleep(SleepMs, true); });
     checks.expect(lastsItsTime(slept, SleepMs),
                   "a sleep that may wake on input lasts its time when none comes" + tookText(slept));
 
-    typeKeys({platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
-    start = GetTickCount();
-    real.sleep(SleepMs, false);
-    slept = elapsedMs(start);
+    typeKeys(checks, {platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
+    slept = timed(checks, "a plain sleep with input pending", [&] { real.sleep(SleepMs, false); });
     checks.expect(lastsItsTime(slept, SleepMs), "pending input does not shorten a plain sleep" + tookText(slept));
-    start = GetTickCount();
-    real.sleep(5000, true);
-    checks.expect(elapsedMs(start) < 2500, "pending input ends a sleep that may wake on input");
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    slept = timed(checks, "a sleep that may wake on input, with input pending", [&] { real.sleep(5000, true); });
+    checks.expect(slept < 2500, "pending input ends a sleep that may wake on input" + tookText(slept));
+    flushInput(checks);
 
-    start = GetTickCount();
-    real.beep(1000, 250);
-    slept = elapsedMs(start);
-    checks.expect(slept >= 250 && lastsItsTime(slept, 250), "a beep lasts its 250 ms" + tookText(slept));
+    slept = timed(checks, "a beep", [&] { real.beep(1000, 250); });
+    checks.expect(lastsItsTime(slept, 250), "a beep lasts its 250 ms" + tookText(slept));
 }
 
 // The game's tick: a second's wait with nothing typed lasts a second, in
 // slices that may each end on input.
 void checkQuietWait(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    DWORD start = GetTickCount();
-    console::input::sleepSeconds(1);
-    DWORD slept = elapsedMs(start);
+    flushInput(checks);
+    DWORD slept = timed(checks, "a one-second wait for a key", [] { console::input::sleepSeconds(1); });
     checks.expect(lastsItsTime(slept, 1000), "a one-second wait with nothing typed lasts a second" + tookText(slept));
 }
 
@@ -350,7 +338,7 @@ void checkQuietWait(Checks& checks, Platform& real) {
 // second: they wake the platform's sleep, but the wait keeps its length.
 void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    flushInput(checks);
     std::atomic<bool> stop{false};
     HANDLE noise = CreateThread(
         nullptr, 0,
@@ -375,14 +363,13 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
             return 0;
         },
         &stop, 0, nullptr);
-    DWORD start = GetTickCount();
-    console::input::sleepSeconds(1);
-    DWORD took = elapsedMs(start);
+    DWORD took = timed(checks, "a one-second wait for a key amid events", [] { console::input::sleepSeconds(1); });
     std::string polled = console::input::pollKey();
     stop = true;
-    WaitForSingleObject(noise, INFINITE);
+    if (WaitForSingleObject(noise, ThreadLimitMs) != WAIT_OBJECT_0)
+        checks.abandon("the thread that puts in events did not end within " + std::to_string(ThreadLimitMs) + " ms");
     CloseHandle(noise);
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    flushInput(checks);
     checks.expect(lastsItsTime(took, 1000),
                   "events that give no key neither shorten nor lengthen a one-second wait" + tookText(took));
     checks.expect(polled.empty(), "events that give no key queue nothing");
@@ -392,15 +379,15 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
 
 void checkPlatformOnConsole(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
-    Platform* real = &environment.platform();
-    checkContract(checks, *real);
-    checkQueries(checks, *real);
-    checkInput(checks, *real);
-    checkControlHandler(checks, *real);
-    checkControlRoutine(checks, *real);
-    checkTime(checks, *real);
-    checkQuietWait(checks, *real);
-    checkNoiseDoesNotShortenTheWait(checks, *real);
+    runChecks(checks, environment.platform(),
+              {{"the contract checks", checkContract},
+               {"the queries", checkQueries},
+               {"the input checks", checkInput},
+               {"the control handler's check", checkControlHandler},
+               {"the control routine's checks", checkControlRoutine},
+               {"the time checks", checkTime},
+               {"the quiet wait's check", checkQuietWait},
+               {"the wait amid events", checkNoiseDoesNotShortenTheWait}});
 }
 
 void checkPlatformRedirected(Checks& checks) {
@@ -413,7 +400,9 @@ void checkPlatformRedirected(Checks& checks) {
     checks.expect(!real->inputIsConsole(), "redirected input is not a console");
 
     std::string read;
-    for (int byte = real->readStdinByte(); byte != -1; byte = real->readStdinByte()) read += char(byte);
+    timed(checks, "the redirected input read to its end", [&] {
+        for (int byte = real->readStdinByte(); byte != -1; byte = real->readStdinByte()) read += char(byte);
+    });
     checks.expectEqual(RedirectedInput, read, "redirected input is read byte for byte, CR, Ctrl+Z and 0 included");
     checks.expect(real->readStdinByte() == -1, "the end of the input stays the end");
 
@@ -422,9 +411,7 @@ void checkPlatformRedirected(Checks& checks) {
     checks.expect(real->writeStdout(bytes, RedirectedOutput.size(), written) && written == RedirectedOutput.size(),
                   "the bytes are written to redirected output");
 
-    DWORD start = GetTickCount();
-    real->sleep(300, true);
-    DWORD slept = elapsedMs(start);
+    DWORD slept = timed(checks, "a sleep that may wake on input, on redirected input", [&] { real->sleep(300, true); });
     checks.expect(lastsItsTime(slept, 300),
                   "a sleep that may wake on input lasts its time on redirected input" + tookText(slept));
 }

@@ -21,12 +21,6 @@ namespace {
 
 using console::output::PrintEnd;
 
-DWORD pendingEvents() {
-    DWORD count = 0;
-    GetNumberOfConsoleInputEvents(GetStdHandle(STD_INPUT_HANDLE), &count);
-    return count;
-}
-
 std::vector<platform::KeyEvent> typed(const std::string& text) {
     std::vector<platform::KeyEvent> keys;
     for (char c : text)
@@ -63,32 +57,33 @@ std::vector<INPUT_RECORD> randomEvents(std::mt19937& random, int count) {
     return records;
 }
 
-void checkRandomInput(Checks& checks) {
-    std::string why;
-    if (!resetConsole(40, 10, 10, why)) return checks.expect(false, "random input: " + why);
+void checkRandomInput(Checks& checks, platform::Platform&) {
+    if (!resetConsole(checks, "random input", 40, 10, 10)) return;
     resetAllState();
     console::output::clearScreen();
 
     std::mt19937 random(20261222);
     for (int round = 0; round < 20; ++round) {
-        std::vector<INPUT_RECORD> records = randomEvents(random, 200);
-        DWORD written = 0;
-        WriteConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), records.data(), DWORD(records.size()), &written);
-        console::input::pumpConsoleInput();
-        while (console::input::takeKey() != console::input::NoKey) {}
-        checks.expect(pendingEvents() == 0, "round " + std::to_string(round) + ": the pump drains every event");
+        const std::string name = "random input, round " + std::to_string(round);
+        putRecords(checks, randomEvents(random, 200));
+        timed(checks, name + ": the pump and the keys taken", [] {
+            console::input::pumpConsoleInput();
+            while (console::input::takeKey() != console::input::NoKey) {}
+        });
+        checks.expect(pendingEvents(checks) == 0, name + ": the pump drains every event");
     }
-    typeKeys(typed("ok\r"));
-    checks.expectEqual("ok", console::input::inputLine(), "after random events a typed line is still read");
+    typeKeys(checks, typed("ok\r"));
+    std::string line;
+    timed(checks, "a line typed after random events", [&] { line = console::input::inputLine(); });
+    checks.expectEqual("ok", line, "after random events a typed line is still read");
 }
 
-void checkResizedConsole(Checks& checks) {
+void checkResizedConsole(Checks& checks, platform::Platform&) {
     struct Step {
         int width, bufferHeight, windowHeight;
     };
     // The first geometry fixes the print region; the others change under it.
     const Step steps[] = {{30, 12, 12}, {20, 6, 6}, {40, 20, 8}, {12, 30, 3}, {30, 12, 12}};
-    std::string why;
     resetAllState();
     bool first = true;
     int n = 0;
@@ -96,12 +91,8 @@ void checkResizedConsole(Checks& checks) {
         std::string geometry = std::to_string(step.width);
         geometry += "x" + std::to_string(step.bufferHeight);
         geometry += "/" + std::to_string(step.windowHeight);
-        if (!resetConsole(step.width, step.bufferHeight, step.windowHeight, why)) {
-            std::string failure = "resized console " + geometry;
-            failure += ": " + why;
-            checks.expect(false, failure);
-            continue;
-        }
+        const std::string name = "the console resized to " + geometry;
+        if (!resetConsole(checks, name, step.width, step.bufferHeight, step.windowHeight)) continue;
         if (first) console::output::clearScreen();
         first = false;
         for (int i = 0; i < 25; ++i)
@@ -109,8 +100,10 @@ void checkResizedConsole(Checks& checks) {
                                        PrintEnd::NewLine);
         console::output::printText("ZONE", PrintEnd::NextZone);
         std::string answer = "answer" + std::to_string(n);
-        typeKeys(typed(answer + "\r"));
-        checks.expectEqual(answer, console::input::inputLine(), "a line is read on the resized console " + geometry);
+        typeKeys(checks, typed(answer + "\r"));
+        std::string line;
+        timed(checks, name + ": a typed line", [&] { line = console::input::inputLine(); });
+        checks.expectEqual(answer, line, "a line is read on " + name);
         console::output::clearScreen();
     }
 }
@@ -119,8 +112,8 @@ void checkResizedConsole(Checks& checks) {
 
 void checkRobustness(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
-    checkRandomInput(checks);
-    checkResizedConsole(checks);
+    runChecks(checks, environment.platform(),
+              {{"the random input's checks", checkRandomInput}, {"the resized console's checks", checkResizedConsole}});
 }
 
 }  // namespace quellivax::testing::win32

@@ -1,7 +1,8 @@
 // The Win32 test program. Run with a group's name it starts itself again as a
 // child with a console of its own and no window (standard streams redirected to
-// files for the "redirected" group), waits for it, and passes when the child's
-// checks passed; the child runs the checks and writes what failed to a file.
+// files for the "redirected" group), shows the child's report as it comes, and
+// passes when the child's checks passed; the child writes each check to that
+// report as it ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,8 +16,11 @@
 namespace {
 
 using quellivax::testing::win32::Checks;
+using quellivax::testing::win32::Stopwatch;
 
+// A group's whole time; each step that could hang has a shorter limit of its own.
 constexpr DWORD ChildTimeoutMs = 120000;
+constexpr DWORD ReportLookMs = 100;
 
 std::string readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -44,7 +48,36 @@ HANDLE openInheritable(const std::string& path, bool forWriting) {
                        &security, forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs this program as `child <group> <report>`; true when it ended with 0.
+// Shows the lines a child adds to its report, as they come.
+class ReportReader {
+public:
+    explicit ReportReader(HANDLE file) : file_(file) {}
+    void show() {
+        char buffer[4096];
+        DWORD read = 0;
+        while (file_ != INVALID_HANDLE_VALUE && ReadFile(file_, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+            partial_.append(buffer, read);
+            size_t end = partial_.rfind('\n');
+            if (end == std::string::npos) continue;
+            std::fwrite(partial_.data(), 1, end + 1, stdout);
+            partial_.erase(0, end + 1);
+        }
+        std::fflush(stdout);
+    }
+    // The rest, a line the child did not end among it.
+    void finish() {
+        show();
+        if (!partial_.empty()) std::printf("%s\n", partial_.c_str());
+        partial_.clear();
+    }
+
+private:
+    HANDLE file_;
+    std::string partial_;
+};
+
+// Runs this program as `child <group> <report>`, showing its report as it
+// comes; true when it ended with 0.
 bool runChild(const std::string& group, bool redirected) {
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -52,13 +85,30 @@ bool runChild(const std::string& group, bool redirected) {
     std::string inPath = tempPath(group, "stdin.bin"), outPath = tempPath(group, "stdout.bin");
     std::string command = "\"" + std::string(self) + "\" child " + group + " \"" + report + "\"";
 
+    // Made here, so that it is read from its start while the child appends.
+    HANDLE reportFile =
+        CreateFileA(report.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (reportFile == INVALID_HANDLE_VALUE) {
+        std::printf("%s: could not make the report file (error %lu)\n", group.c_str(), GetLastError());
+        return false;
+    }
+    ReportReader reader(reportFile);
+
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
     if (redirected) {
-        writeFile(inPath, quellivax::testing::win32::RedirectedInput);
-        in = openInheritable(inPath, false);
+        in = writeFile(inPath, quellivax::testing::win32::RedirectedInput) ? openInheritable(inPath, false)
+                                                                           : INVALID_HANDLE_VALUE;
         out = openInheritable(outPath, true);
+        if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
+            std::printf("%s: could not make the child's standard streams (error %lu)\n", group.c_str(), GetLastError());
+            if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+            if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+            CloseHandle(reportFile);
+            return false;
+        }
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = in;
         startup.hStdOutput = out;
@@ -68,25 +118,39 @@ bool runChild(const std::string& group, bool redirected) {
     std::string mutableCommand = command;
     BOOL started = CreateProcessA(nullptr, mutableCommand.data(), nullptr, nullptr, redirected ? TRUE : FALSE,
                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    DWORD startError = GetLastError();
     if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     if (!started) {
-        std::printf("%s: could not start the child (error %lu)\n", group.c_str(), GetLastError());
+        std::printf("%s: could not start the child (error %lu)\n", group.c_str(), startError);
+        CloseHandle(reportFile);
+        DeleteFileA(report.c_str());
         return false;
     }
     bool passed = true;
-    if (WaitForSingleObject(process.hProcess, ChildTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, 5000);
-        std::printf("%s: the child did not finish within %lu ms\n", group.c_str(), ChildTimeoutMs);
-        passed = false;
+    const Stopwatch clock;
+    for (;;) {
+        DWORD waited = WaitForSingleObject(process.hProcess, ReportLookMs);
+        reader.show();
+        if (waited == WAIT_OBJECT_0) break;
+        if (waited == WAIT_FAILED || clock.ms() >= ChildTimeoutMs) {
+            TerminateProcess(process.hProcess, 99);
+            WaitForSingleObject(process.hProcess, 5000);
+            if (waited == WAIT_FAILED)
+                std::printf("%s: the wait for the child failed (error %lu)\n", group.c_str(), GetLastError());
+            else
+                std::printf("%s: the child did not finish within %lu ms\n", group.c_str(), ChildTimeoutMs);
+            passed = false;
+            break;
+        }
     }
+    reader.finish();
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    CloseHandle(reportFile);
 
-    std::fputs(readFile(report).c_str(), stdout);
     if (code != 0) {
         std::printf("%s: the child reported %lu failed check(s)\n", group.c_str(), code);
         passed = false;
@@ -107,7 +171,8 @@ bool runChild(const std::string& group, bool redirected) {
 }
 
 int runGroupInChild(const std::string& group, const std::string& report) {
-    Checks checks;
+    Checks checks(report);
+    checks.note("the child runs the group " + group);
     if (group == "platform")
         quellivax::testing::win32::checkPlatformOnConsole(checks);
     else if (group == "redirected")
@@ -120,8 +185,7 @@ int runGroupInChild(const std::string& group, const std::string& report) {
         quellivax::testing::win32::checkWaits(checks);
     else
         checks.expect(false, "no group called " + group);
-    writeFile(report, checks.report);
-    return checks.failures;
+    return checks.failures();
 }
 
 }  // namespace
