@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,84 @@ const ContractCase contractCases[] = {
          c.setCursorVisible(false);
          c.setWindow({0, 3, Width - 1, BufferRows - 1});
      }},
+    // The buffer's edges, at them and a cell either side.
+    {"row writes up to, across and past the right edge",
+     [](Platform& c) {
+         writeText(c, Width - 5, 1, "fghij", 0x1E);
+         writeText(c, Width - 2, 2, "abcde", 0x2E);
+         writeText(c, Width, 3, "klm", 0x3E);
+     }},
+    {"row writes from the left edge and from left of it",
+     [](Platform& c) {
+         writeText(c, 0, 1, "abc", 0x1E);
+         writeText(c, -2, 2, "abcde", 0x2E);
+         writeText(c, -5, 3, "fghij", 0x3E);
+     }},
+    {"row writes on the first and last rows and outside them",
+     [](Platform& c) {
+         writeText(c, 0, 0, "top", 0x1E);
+         writeText(c, 0, BufferRows - 1, "bottom", 0x2E);
+         writeText(c, 0, -1, "above", 0x3E);
+         writeText(c, 0, BufferRows, "below", 0x4E);
+     }},
+    {"rows as long as a row can be, from the first column and from the sixth",
+     [](Platform& c) {
+         std::vector<Cell> cells(SHRT_MAX + 1, Cell{'x', 0x1E});
+         c.writeRow({0, 1}, cells.data(), SHRT_MAX);
+         c.writeRow({5, 2}, cells.data(), SHRT_MAX);
+         c.writeRow({0, 3}, cells.data(), SHRT_MAX + 1);
+     }},
+    {"fills of no cell, of one and of a whole row",
+     [](Platform& c) {
+         c.fillRow({3, 1}, 0, 0x20);
+         c.fillRow({3, 2}, 1, 0x30);
+         c.fillRow({0, 3}, Width, 0x40);
+         c.fillRow({3, 4}, -1, 0x50);
+     }},
+    {"a scroll down by one row",
+     [](Platform& c) {
+         c.scrollRect({0, 0, Width - 1, BufferRows - 2}, 1, 0x17);
+     }},
+    {"a scroll down whose rows run past the bottom",
+     [](Platform& c) {
+         c.scrollRect({0, 0, Width - 1, 3}, BufferRows - 2, 0x17);
+     }},
+    {"a scroll of some columns",
+     [](Platform& c) {
+         c.scrollRect({5, 2, 14, 5}, 0, 0x30);
+     }},
+    // The window is moved first: a console's window follows the cursor, the
+    // in-memory console's does not.
+    {"the cursor on the last cell, kept there when put past an edge",
+     [](Platform& c) {
+         c.setWindow({0, BufferRows - WindowRows, Width - 1, BufferRows - 1});
+         c.setCursorPosition({Width - 1, BufferRows - 1});
+         c.setCursorPosition({Width, 0});
+         c.setCursorPosition({0, BufferRows});
+         c.setCursorPosition({-1, 0});
+     }},
+    {"the window at the buffer's bottom, kept there when put a row past it",
+     [](Platform& c) {
+         c.setWindow({0, BufferRows - WindowRows, Width - 1, BufferRows - 1});
+         c.setWindow({0, BufferRows - WindowRows + 1, Width - 1, BufferRows});
+         c.setWindow({1, 0, Width, WindowRows - 1});
+     }},
 };
+
+// A row write answers true whatever falls outside the buffer: only a
+// failed console call answers false.
+void checkRowWriteAnswers(Checks& checks, Platform& real) {
+    if (!resetConsole(checks, "the row writes' answers", Width, BufferRows, WindowRows)) return;
+    std::vector<Cell> cells(SHRT_MAX + 1, Cell{'x', 0x1E});
+    const struct {
+        int16_t x;
+        int count;
+    } writes[] = {{0, 0}, {0, 1}, {0, SHRT_MAX}, {0, SHRT_MAX + 1}, {5, SHRT_MAX}, {-3, 2}, {Width, 3}};
+    for (const auto& write : writes)
+        checks.expect(real.writeRow({write.x, 2}, cells.data(), write.count),
+                      "a row write of " + std::to_string(write.count) + " cells from column " +
+                          std::to_string(write.x) + " answers true");
+}
 
 void checkContract(Checks& checks, Platform& real) {
     for (const ContractCase& contract : contractCases) {
@@ -381,6 +459,7 @@ void checkPlatformOnConsole(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
     runChecks(checks, environment.platform(),
               {{"the contract checks", checkContract},
+               {"the row writes' answers", checkRowWriteAnswers},
                {"the queries", checkQueries},
                {"the input checks", checkInput},
                {"the control handler's check", checkControlHandler},
