@@ -102,9 +102,14 @@ struct NamedCheck {
 };
 void runChecks(Checks& checks, platform::Platform& platform, std::initializer_list<NamedCheck> list);
 
+// What a child's standard input or output is: its console, a file, or no
+// handle at all.
+enum class Stream { Console, File, None };
+
 // The groups, each run inside a child process.
 void checkPlatformOnConsole(Checks& checks);
-void checkPlatformRedirected(Checks& checks);
+// The platform on the streams the child was given.
+void checkPlatformStreams(Checks& checks, Stream input, Stream output);
 void checkScenarios(Checks& checks);
 void checkRobustness(Checks& checks);
 void checkWaits(Checks& checks);

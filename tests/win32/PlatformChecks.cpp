@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -206,13 +207,25 @@ void checkQueries(Checks& checks, Platform& real) {
 void checkInput(Checks& checks, Platform& real) {
     checks.expect(real.inputIsConsole(), "standard input is a console");
 
+    // Processed input is added to whatever mode the console is in, each of
+    // the others left as it was, set or clear.
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    checks.setUp(SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), "SetConsoleMode", "the input mode");
-    real.enableProcessedInput();
-    DWORD mode = 0;
-    checks.setUp(GetConsoleMode(input, &mode), "GetConsoleMode", "the input mode");
-    checks.expect(mode == (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT),
-                  "processed input is added and the other mode flags are kept");
+    const DWORD others[] = {0, ENABLE_PROCESSED_INPUT, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT,
+                            ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT,
+                            ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_INSERT_MODE |
+                                ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS};
+    for (DWORD before : others) {
+        char name[48];
+        std::snprintf(name, sizeof name, "the input mode 0x%03lX", before);
+        if (!checks.setUp(SetConsoleMode(input, before), "SetConsoleMode", name)) continue;
+        real.enableProcessedInput();
+        DWORD mode = 0;
+        checks.setUp(GetConsoleMode(input, &mode), "GetConsoleMode", name);
+        char got[16];
+        std::snprintf(got, sizeof got, "0x%03lX", mode);
+        checks.expect(mode == (before | ENABLE_PROCESSED_INPUT),
+                      std::string(name) + " gains processed input and keeps its other flags (" + got + ")");
+    }
 
     flushInput(checks);
     platform::InputEvent event;
@@ -370,6 +383,13 @@ void checkControlRoutine(Checks& checks, Platform& real) {
 // its length, which a wait slept twice over would.
 bool lastsItsTime(DWORD took, DWORD ms) { return took + EarlyMs >= ms && took < ms + ms / 2; }
 
+// A thread's body: a wake for the platform it is given, 100 ms on.
+DWORD WINAPI wakeLater(void* platform) {
+    Sleep(100);
+    static_cast<Platform*>(platform)->wake();
+    return 0;
+}
+
 void checkTime(Checks& checks, Platform& real) {
     constexpr DWORD SleepMs = 300;
     int64_t frequency = 0;
@@ -469,30 +489,70 @@ void checkPlatformOnConsole(Checks& checks) {
                {"the wait amid events", checkNoiseDoesNotShortenTheWait}});
 }
 
-void checkPlatformRedirected(Checks& checks) {
+// The platform on each state of its standard streams. Output that is not a
+// console takes the bytes (a file) or refuses them (no handle); input that is
+// not a console gives its bytes to its end, and then a wait for input ends
+// only by its time or a wake.
+void checkPlatformStreams(Checks& checks, Stream input, Stream output) {
     TestEnvironment environment(platform::win32::openWin32Platform());
-    Platform* real = &environment.platform();
+    Platform& real = environment.platform();
+    const char* names[] = {"console", "file", "missing"};
+    const std::string in = std::string(names[int(input)]) + " input", out = std::string(names[int(output)]) + " output";
+
     platform::ScreenBufferInfo info;
-    checks.expect(!real->screenBufferInfo(info), "the buffer query fails on redirected output");
     bool visible = false;
-    checks.expect(!real->cursorVisible(visible), "the cursor query fails on redirected output");
-    checks.expect(!real->inputIsConsole(), "redirected input is not a console");
-
-    std::string read;
-    timed(checks, "the redirected input read to its end", [&] {
-        for (int byte = real->readStdinByte(); byte != -1; byte = real->readStdinByte()) read += char(byte);
+    const bool console = output == Stream::Console;
+    checks.expect(real.screenBufferInfo(info) == console,
+                  "the buffer query " + std::string(console ? "succeeds" : "fails") + " on " + out);
+    checks.expect(real.cursorVisible(visible) == console,
+                  "the cursor query " + std::string(console ? "succeeds" : "fails") + " on " + out);
+    checks.expect(real.inputIsConsole() == (input == Stream::Console),
+                  in + (input == Stream::Console ? " is" : " is not") + " a console");
+    // Asked of what is no console, each call does nothing and ends.
+    timed(checks, "the console calls on " + in + " and " + out, [&] {
+        real.enableProcessedInput();
+        real.setCursorPosition({1, 1});
+        real.setCursorVisible(true);
+        real.fillRow({0, 0}, 3, 7);
+        platform::InputEvent event;
+        checks.expect(!real.peekInput(event) && !real.readInput(event), "no event is pending on " + in);
     });
-    checks.expectEqual(RedirectedInput, read, "redirected input is read byte for byte, CR, Ctrl+Z and 0 included");
-    checks.expect(real->readStdinByte() == -1, "the end of the input stays the end");
 
-    size_t written = 0;
-    auto bytes = reinterpret_cast<const uint8_t*>(RedirectedOutput.data());
-    checks.expect(real->writeStdout(bytes, RedirectedOutput.size(), written) && written == RedirectedOutput.size(),
-                  "the bytes are written to redirected output");
+    if (input != Stream::Console) {
+        const std::string expected = input == Stream::File ? RedirectedInput : "";
+        std::string read;
+        timed(checks, in + " read to its end", [&] {
+            for (int byte = real.readStdinByte(); byte != -1 && read.size() <= expected.size();
+                 byte = real.readStdinByte())
+                read += char(byte);
+        });
+        checks.expectEqual(
+            expected, read,
+            input == Stream::File ? in + " is read byte for byte, CR, Ctrl+Z and 0 included" : in + " ends at once");
+        checks.expect(real.readStdinByte() == -1, "the end of " + in + " stays the end");
+    }
+    if (output != Stream::Console) {
+        size_t written = 0;
+        auto bytes = reinterpret_cast<const uint8_t*>(RedirectedOutput.data());
+        const bool done = real.writeStdout(bytes, RedirectedOutput.size(), written);
+        if (output == Stream::File)
+            checks.expect(done && written == RedirectedOutput.size(), "the bytes are written to " + out);
+        else
+            checks.expect(!done && written == 0, "a write to " + out + " fails, with nothing written");
+    }
 
-    DWORD slept = timed(checks, "a sleep that may wake on input, on redirected input", [&] { real->sleep(300, true); });
-    checks.expect(lastsItsTime(slept, 300),
-                  "a sleep that may wake on input lasts its time on redirected input" + tookText(slept));
+    DWORD slept = timed(checks, "a sleep that may wake on input, on " + in, [&] { real.sleep(300, true); });
+    checks.expect(lastsItsTime(slept, 300), "a sleep that may wake on input lasts its time on " + in + tookText(slept));
+    DWORD took = timed(checks, "a wait without a time limit on " + in + ", for a wake from another thread", [&] {
+        HANDLE thread = CreateThread(nullptr, 0, &wakeLater, &real, 0, nullptr);
+        checks.expect(thread != nullptr, "set-up: a thread to give the wake");
+        real.waitForInput();
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    });
+    checks.expect(took < 3000, "a wake ends a wait without a time limit on " + in + tookText(took));
 }
 
 }  // namespace quellivax::testing::win32

@@ -80,6 +80,65 @@ void checkWhatEndsAWait(Checks& checks, Platform& real) {
     flushInput(checks);
 }
 
+// The edges of a wait: no time at all, and events already taken from the
+// console into the platform's batch, which the console no longer signals.
+void checkTheWaitsEdges(Checks& checks, Platform& real) {
+    flushInput(checks);
+    for (bool wakeOnInput : {false, true})
+        for (uint32_t ms : {0u, 1u}) {
+            const std::string what = std::string(wakeOnInput ? "a sleep that input may end" : "a plain sleep") +
+                                     " of " + std::to_string(ms) + " ms";
+            const DWORD took = timed(checks, what, [&] { real.sleep(ms, wakeOnInput); });
+            checks.expect(took + EarlyMs >= ms && took < 1000, what + " lasts its time" + tookText(took));
+        }
+    typeKeys(checks, {platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
+    platform::InputEvent event;
+    checks.expect(real.peekInput(event), "set-up: a key is pending");
+    checks.expect(pendingEvents(checks) == 0, "set-up: the key's events are in the platform's batch");
+    DWORD took = timed(checks, "a wait without a time limit with events in the batch", [&] { real.waitForInput(); });
+    checks.expect(took < 1000, "events in the batch end a wait without a time limit at once" + tookText(took));
+    took = timed(checks, "a wait that input may end with events in the batch", [&] { real.sleep(5000, true); });
+    checks.expect(took < 1000, "events in the batch end a wait that input may end at once" + tookText(took));
+    while (real.readInput(event)) {}
+}
+
+// Bursts of events around the size of the platform's batch (1024): each event
+// is read once, in order, whichever batch it falls in. Every event is a key
+// event but every seventh, another kind, so both kinds cross the edges.
+void checkBatchEdges(Checks& checks, Platform& real) {
+    for (int count : {1, 1023, 1024, 1025, 2048, 2049}) {
+        const std::string what = "a burst of " + std::to_string(count) + " events";
+        flushInput(checks);
+        std::vector<INPUT_RECORD> records(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            INPUT_RECORD& record = records[size_t(i)];
+            if (i % 7 == 6) {
+                record.EventType = MENU_EVENT;
+                record.Event.MenuEvent.dwCommandId = UINT(i);
+                continue;
+            }
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent.bKeyDown = TRUE;
+            record.Event.KeyEvent.wRepeatCount = 1;
+            record.Event.KeyEvent.wVirtualKeyCode = WORD(i);
+        }
+        putRecords(checks, records);
+        std::string order;
+        int read = 0;
+        timed(checks, what + ", read", [&] {
+            platform::InputEvent event;
+            for (; read <= count && real.readInput(event); ++read) {
+                const bool key = read % 7 != 6;
+                const bool right = key ? event.kind == platform::InputEvent::Kind::Key && event.key.virtualKey == read
+                                       : event.kind == platform::InputEvent::Kind::Other;
+                if (!right && order.empty()) order = "event " + std::to_string(read) + " is out of place";
+            }
+        });
+        checks.expect(read == count && order.empty(), what + " is read once each, in order (" + std::to_string(read) +
+                                                          " read" + (order.empty() ? "" : "; " + order) + ")");
+    }
+}
+
 void requestClose(Platform&) { console::input::onConsoleControl(platform::CtrlCloseEvent); }
 
 // The close request's handler runs on the console's thread: it wakes the
@@ -127,6 +186,8 @@ void checkWaits(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
     runChecks(checks, environment.platform(),
               {{"the checks of what ends a wait", checkWhatEndsAWait},
+               {"the checks of the wait's edges", checkTheWaitsEdges},
+               {"the checks of the batch's edges", checkBatchEdges},
                {"the close request's check", checkTheCloseRequestEndsAWait},
                {"the burst's check", checkABurstIsDrainedInOrder}});
 }
