@@ -22,6 +22,17 @@ using quellivax::testing::win32::Stream;
 constexpr DWORD ChildTimeoutMs = 120000;
 constexpr DWORD ReportLookMs = 100;
 
+// Wine starts a new process, and the console host of a child's console, in
+// steps of its own, and now and then one fails before any of its code runs
+// (seen: "failed to map the shared user data", once in some thousand starts).
+// CreateProcessA then fails with ERROR_INTERNAL_ERROR, or the child finds no
+// console and ends with NotStartedCode before it checks anything. Such a child is
+// started again, a few times at most; a child that ran its checks never is.
+constexpr DWORD NotStartedCode = 250;
+constexpr int StartAttempts = 3;
+
+enum class Outcome { Passed, Failed, NotStarted };
+
 struct Group {
     const char* name;
     void (*run)(Checks&);  // null: the platform on the group's streams
@@ -136,8 +147,8 @@ bool makeStreams(const Group& group, ChildStreams& streams) {
 }
 
 // Runs this program as `child <group> <report>`, showing its report as it
-// comes; true when it ended with 0.
-bool runChild(const Group& group) {
+// comes.
+Outcome runChildOnce(const Group& group) {
     const std::string name = group.name;
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -150,7 +161,7 @@ bool runChild(const Group& group) {
                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (reportFile == INVALID_HANDLE_VALUE) {
         std::printf("%s: could not make the report file (error %lu)\n", name.c_str(), GetLastError());
-        return false;
+        return Outcome::Failed;
     }
     ReportReader reader(reportFile);
 
@@ -158,7 +169,7 @@ bool runChild(const Group& group) {
     if (!makeStreams(group, streams)) {
         std::printf("%s: could not make the child's standard streams (error %lu)\n", name.c_str(), GetLastError());
         CloseHandle(reportFile);
-        return false;
+        return Outcome::Failed;
     }
     // A group with a stream of its own passes every handle: a console one as
     // null, which the child replaces with its console's.
@@ -180,7 +191,7 @@ bool runChild(const Group& group) {
         std::printf("%s: could not start the child (error %lu)\n", name.c_str(), startError);
         CloseHandle(reportFile);
         DeleteFileA(report.c_str());
-        return false;
+        return startError == ERROR_INTERNAL_ERROR ? Outcome::NotStarted : Outcome::Failed;
     }
     bool passed = true;
     const Stopwatch clock;
@@ -206,6 +217,10 @@ bool runChild(const Group& group) {
     CloseHandle(process.hProcess);
     CloseHandle(reportFile);
 
+    if (passed && code == NotStartedCode) {
+        DeleteFileA(report.c_str());
+        return Outcome::NotStarted;
+    }
     if (code != 0) {
         std::printf("%s: the child reported %lu failed check(s)\n", name.c_str(), code);
         passed = false;
@@ -220,7 +235,20 @@ bool runChild(const Group& group) {
     }
     DeleteFileA(report.c_str());
     std::printf("%s: %s\n", name.c_str(), passed ? "passed" : "FAILED");
-    return passed;
+    return passed ? Outcome::Passed : Outcome::Failed;
+}
+
+bool runChild(const Group& group) {
+    for (int attempt = 1;; ++attempt) {
+        const Outcome outcome = runChildOnce(group);
+        if (outcome != Outcome::NotStarted) return outcome == Outcome::Passed;
+        if (attempt == StartAttempts) {
+            std::printf("%s: FAILED: the child did not start in %d attempts\n", group.name, StartAttempts);
+            return false;
+        }
+        std::printf("%s: the child did not start; starting it again (attempt %d of %d)\n", group.name, attempt + 1,
+                    StartAttempts);
+    }
 }
 
 // A stream the group wants on the console, for a child given its streams: the
@@ -241,20 +269,31 @@ void takeConsoleStreams(Checks& checks, const Group& group) {
     }
 }
 
+// The console a group needs is there: its console host started.
+bool hasItsConsole(const Group& group) {
+    if (group.input != Stream::Console && group.output != Stream::Console) return true;
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(console);
+    return true;
+}
+
 int runGroupInChild(const std::string& name, const std::string& report) {
     Checks checks(report);
     checks.note("the child runs the group " + name);
     const Group* group = findGroup(name);
+    if (group != nullptr && !hasItsConsole(*group)) {
+        checks.note("the child has no console (error " + std::to_string(GetLastError()) +
+                    "): its console host did not start, and no check has run");
+        return int(NotStartedCode);
+    }
+    if (group != nullptr) takeConsoleStreams(checks, *group);
     if (group == nullptr) {
         checks.expect(false, "no group called " + name);
     } else if (group->run != nullptr) {
         group->run(checks);
     } else {
-        char handles[80];
-        std::snprintf(handles, sizeof handles, "standard handles: input %p, output %p", GetStdHandle(STD_INPUT_HANDLE),
-                      GetStdHandle(STD_OUTPUT_HANDLE));
-        checks.note(handles);
-        takeConsoleStreams(checks, *group);
         checkPlatformStreams(checks, group->input, group->output);
     }
     // Past this line only the process's own end is left: a child that stops
