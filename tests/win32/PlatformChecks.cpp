@@ -383,9 +383,10 @@ void checkControlRoutine(Checks& checks, Platform& real) {
 // its length, which a wait slept twice over would.
 bool lastsItsTime(DWORD took, DWORD ms) { return took + EarlyMs >= ms && took < ms + ms / 2; }
 
-// A thread's body: a wake for the platform it is given, 100 ms on.
+// A thread's body: a wake for the platform it is given, WakeDelayMs on.
+constexpr DWORD WakeDelayMs = 100;
 DWORD WINAPI wakeLater(void* platform) {
-    Sleep(100);
+    Sleep(WakeDelayMs);
     static_cast<Platform*>(platform)->wake();
     return 0;
 }
@@ -552,7 +553,8 @@ void checkPlatformStreams(Checks& checks, Stream input, Stream output) {
             CloseHandle(thread);
         }
     });
-    checks.expect(took < 3000, "a wake ends a wait without a time limit on " + in + tookText(took));
+    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+                  "a wake ends a wait without a time limit on " + in + ", not before" + tookText(took));
 }
 
 }  // namespace quellivax::testing::win32

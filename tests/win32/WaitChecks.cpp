@@ -46,23 +46,28 @@ struct Later {
 
 void wakeUp(Platform& platform) { platform.wake(); }
 
+// When the other thread gives its wake or makes its request.
+constexpr DWORD WakeDelayMs = 100;
+
 // A wait for input ends when a wake comes from another thread, at once when
 // one was given before it, and when events are pending; a plain sleep is not
 // ended by a wake, which then ends the next wait for input.
 void checkWhatEndsAWait(Checks& checks, Platform& real) {
     flushInput(checks);
     DWORD took = timed(checks, "a wait without a time limit, ended by a wake from another thread", [&] {
-        Later wake(100, real, wakeUp);
+        Later wake(WakeDelayMs, real, wakeUp);
         checks.expect(wake.thread != nullptr, "set-up: a thread to give the wake");
         real.waitForInput();
     });
-    checks.expect(took < 3000, "a wake from another thread ends a wait without a time limit" + tookText(took));
+    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+                  "a wake from another thread ends a wait without a time limit, not before" + tookText(took));
     took = timed(checks, "a wait that input may end, ended by a wake from another thread", [&] {
-        Later wake(100, real, wakeUp);
+        Later wake(WakeDelayMs, real, wakeUp);
         checks.expect(wake.thread != nullptr, "set-up: a thread to give the wake");
         real.sleep(5000, true);
     });
-    checks.expect(took < 3000, "a wake from another thread ends a wait that input may end" + tookText(took));
+    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+                  "a wake from another thread ends a wait that input may end, not before" + tookText(took));
 
     real.wake();
     took = timed(checks, "a wait without a time limit after a wake", [&] { real.waitForInput(); });
@@ -147,12 +152,13 @@ void checkTheCloseRequestEndsAWait(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
     flushInput(checks);
     DWORD took = timed(checks, "a wait for a key, ended by a close request", [&] {
-        Later request(100, real, requestClose);
+        Later request(WakeDelayMs, real, requestClose);
         checks.expect(request.thread != nullptr, "set-up: a thread to make the close request");
         console::input::sleepSeconds(-1);
     });
     std::string polled = console::input::pollKey();
-    checks.expect(took < 3000, "a close request ends a wait for a key" + tookText(took));
+    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+                  "a close request ends a wait for a key, not before" + tookText(took));
     checks.expectEqual(std::string({'\0', 'k'}), polled, "the close request's Alt+F4 is polled after the wait");
 }
 
