@@ -144,11 +144,20 @@ public:
 
     void beep(unsigned frequency, unsigned durationMs) override {
         // Some consoles sound a bell and return at once: the call still lasts
-        // the tone's duration, by the tick count, which a Sleep may undershoot.
-        DWORD start = GetTickCount();
+        // the tone's duration, by the performance counter where there is one.
+        // A Sleep may end early by the tick count, and the tick count itself
+        // lags the time (up to 16 ms under Wine).
+        int64_t countsPerSecond = 0;
+        const bool counted = performanceFrequency(countsPerSecond);
+        const int64_t startCount = counted ? performanceCounter() : 0;
+        const DWORD startTick = GetTickCount();
         Beep(frequency, durationMs);
-        for (DWORD elapsed = GetTickCount() - start; elapsed < durationMs; elapsed = GetTickCount() - start)
-            Sleep(durationMs - elapsed);
+        for (;;) {
+            const int64_t elapsed = counted ? (performanceCounter() - startCount) * 1000 / countsPerSecond
+                                            : int64_t(DWORD(GetTickCount() - startTick));
+            if (elapsed >= int64_t(durationMs)) return;
+            Sleep(DWORD(int64_t(durationMs) - elapsed));
+        }
     }
 
     // --- input

@@ -3,6 +3,7 @@
 // and redirected-stream operations behave as the seam promises.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -420,8 +421,26 @@ void checkTime(Checks& checks, Platform& real) {
     checks.expect(slept < 2500, "pending input ends a sleep that may wake on input" + tookText(slept));
     flushInput(checks);
 
-    slept = timed(checks, "a beep", [&] { real.beep(1000, 250); });
-    checks.expect(lastsItsTime(slept, 250), "a beep lasts its 250 ms" + tookText(slept));
+    // The game's tone, and the shortest ones: the call takes the tone's time,
+    // by the counter, on a console whose Beep returns at once, as Wine's does.
+    // Timed by the lagging tick count a short one ends early now and then (a
+    // third of the time at 1 ms), so it is taken twenty times, the shortest
+    // of them told.
+    const struct {
+        DWORD ms;
+        int times;
+    } tones[] = {{250, 1}, {1, 20}, {0, 1}};
+    for (const auto& tone : tones) {
+        const std::string what = "a beep of " + std::to_string(tone.ms) + " ms";
+        DWORD shortest = INFINITE, longest = 0;
+        for (int i = 0; i < tone.times; ++i) {
+            slept = timed(checks, what, [&] { real.beep(1000, tone.ms); });
+            shortest = std::min(shortest, slept);
+            longest = std::max(longest, slept);
+        }
+        checks.expect(shortest >= tone.ms && longest < tone.ms + tone.ms / 2 + 100,
+                      what + " lasts its time" + tookText(shortest) + (tone.times > 1 ? ", the shortest" : ""));
+    }
 }
 
 // The game's tick: a second's wait with nothing typed lasts a second, in
