@@ -113,6 +113,9 @@ void checkPlatformStreams(Checks& checks, Stream input, Stream output);
 void checkScenarios(Checks& checks);
 void checkRobustness(Checks& checks);
 void checkWaits(Checks& checks);
+// Ends the child through the platform, with ExitStatus.
+void checkExit(Checks& checks);
+constexpr DWORD ExitStatus = 42;
 
 // What the redirected child is given on standard input and must write to
 // standard output; the parent supplies and verifies them.

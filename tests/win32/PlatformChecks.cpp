@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -507,6 +508,22 @@ void checkPlatformOnConsole(Checks& checks) {
                {"the time checks", checkTime},
                {"the quiet wait's check", checkQuietWait},
                {"the wait amid events", checkNoiseDoesNotShortenTheWait}});
+}
+
+namespace {
+Checks* exitReport = nullptr;
+}
+
+// The end the program takes: the C runtime's exit steps run (they flush its
+// streams), and then the process ends with the status given; the parent
+// sees both.
+void checkExit(Checks& checks) {
+    TestEnvironment environment(platform::win32::openWin32Platform());
+    exitReport = &checks;
+    checks.setUp(std::atexit([] { exitReport->note("ok: the exit steps ran before the process ended"); }) == 0,
+                 "atexit");
+    checks.note("the platform ends the process with " + std::to_string(ExitStatus));
+    environment.platform().exitProcess(int(ExitStatus));
 }
 
 // The platform on each state of its standard streams. Output that is not a

@@ -39,6 +39,8 @@ struct Group {
     Stream input = Stream::Console;
     Stream output = Stream::Console;
     DWORD creation = CREATE_NO_WINDOW;
+    DWORD passingStatus = 0;  // what a child that passed ends with
+    const char* lastLine = "the child's checks are done, 0 failed";
 };
 
 using namespace quellivax::testing::win32;
@@ -55,6 +57,9 @@ const Group groups[] = {
     {"scenarios", checkScenarios},
     {"robustness", checkRobustness},
     {"waits", checkWaits},
+    // The platform's end: the status it is given, after the exit steps ran.
+    {"exit", checkExit, Stream::Console, Stream::Console, CREATE_NO_WINDOW, ExitStatus,
+     "ok: the exit steps ran before the process ended"},
 };
 
 const Group* findGroup(const std::string& name) {
@@ -98,23 +103,29 @@ public:
         DWORD read = 0;
         while (file_ != INVALID_HANDLE_VALUE && ReadFile(file_, buffer, sizeof buffer, &read, nullptr) && read > 0) {
             partial_.append(buffer, read);
-            size_t end = partial_.rfind('\n');
-            if (end == std::string::npos) continue;
-            std::fwrite(partial_.data(), 1, end + 1, stdout);
-            partial_.erase(0, end + 1);
+            for (size_t end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
+                std::fwrite(partial_.data(), 1, end + 1, stdout);
+                lastLine_ = partial_.substr(0, end);
+                partial_.erase(0, end + 1);
+            }
         }
         std::fflush(stdout);
     }
     // The rest, a line the child did not end among it.
     void finish() {
         show();
-        if (!partial_.empty()) std::printf("%s\n", partial_.c_str());
+        if (partial_.empty()) return;
+        std::printf("%s\n", partial_.c_str());
+        lastLine_ = partial_;
         partial_.clear();
     }
+    // The last whole line shown, without its line end (an unended rest if any).
+    const std::string& lastLine() const { return lastLine_; }
 
 private:
     HANDLE file_;
     std::string partial_;
+    std::string lastLine_;
 };
 
 // The child's standard streams as the group wants them, made by the parent:
@@ -221,8 +232,13 @@ Outcome runChildOnce(const Group& group) {
         DeleteFileA(report.c_str());
         return Outcome::NotStarted;
     }
-    if (code != 0) {
-        std::printf("%s: the child reported %lu failed check(s)\n", name.c_str(), code);
+    if (code != group.passingStatus) {
+        std::printf("%s: the child ended with %lu, not %lu: so many checks failed, or its end lost its status\n",
+                    name.c_str(), code, group.passingStatus);
+        passed = false;
+    }
+    if (reader.lastLine() != group.lastLine) {
+        std::printf("%s: the child's last line is not \"%s\"\n", name.c_str(), group.lastLine);
         passed = false;
     }
     if (group.output == Stream::File) {
