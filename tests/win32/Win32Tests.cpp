@@ -1,7 +1,8 @@
 // The Win32 test program. Run with a group's name it starts itself again as a
 // child with a console of its own and no window (or with none), its standard
-// streams the console, files or no handle as the group wants; it shows the child's report as it comes and passes when the
-// child's checks passed. The child writes each check to that report as it ends.
+// streams the console, files or no handle as the group wants; it shows the
+// child's report as it comes and passes when the child's checks passed. The
+// child writes each check to that report as it ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -26,9 +27,10 @@ constexpr DWORD ReportLookMs = 100;
 // steps of its own, and now and then one fails before any of its code runs
 // (seen: "failed to map the shared user data", once in some thousand starts).
 // CreateProcessA then fails with ERROR_INTERNAL_ERROR, or the child finds no
-// console and ends with NotStartedCode before it checks anything. Such a child is
-// started again, a few times at most; a child that ran its checks never is.
+// console and ends with NotStartedCode before it checks anything. Such a
+// child is started again, a few times at most; one that ran a check never is.
 constexpr DWORD NotStartedCode = 250;
+constexpr const char* NoConsoleLine = "the child has no console";
 constexpr int StartAttempts = 3;
 
 enum class Outcome { Passed, Failed, NotStarted };
@@ -228,7 +230,7 @@ Outcome runChildOnce(const Group& group) {
     CloseHandle(process.hProcess);
     CloseHandle(reportFile);
 
-    if (passed && code == NotStartedCode) {
+    if (passed && code == NotStartedCode && reader.lastLine().rfind(NoConsoleLine, 0) == 0) {
         DeleteFileA(report.c_str());
         return Outcome::NotStarted;
     }
@@ -300,7 +302,7 @@ int runGroupInChild(const std::string& name, const std::string& report) {
     checks.note("the child runs the group " + name);
     const Group* group = findGroup(name);
     if (group != nullptr && !hasItsConsole(*group)) {
-        checks.note("the child has no console (error " + std::to_string(GetLastError()) +
+        checks.note(std::string(NoConsoleLine) + " (error " + std::to_string(GetLastError()) +
                     "): its console host did not start, and no check has run");
         return int(NotStartedCode);
     }
