@@ -580,16 +580,20 @@ void checkPlatformStreams(Checks& checks, Stream input, Stream output) {
 
     DWORD slept = timed(checks, "a sleep that may wake on input, on " + in, [&] { real.sleep(300, true); });
     checks.expect(lastsItsTime(slept, 300), "a sleep that may wake on input lasts its time on " + in + tookText(slept));
-    DWORD took = timed(checks, "a wait without a time limit on " + in + ", for a wake from another thread", [&] {
+    // The clock starts before the thread is made and stops before it is joined.
+    DWORD took = 0;
+    timed(checks, "a wait without a time limit on " + in + ", for a wake from another thread", [&] {
+        const Stopwatch clock;
         HANDLE thread = CreateThread(nullptr, 0, &wakeLater, &real, 0, nullptr);
         checks.expect(thread != nullptr, "set-up: a thread to give the wake");
         real.waitForInput();
+        took = clock.ms();
         if (thread != nullptr) {
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
         }
     });
-    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+    checks.expect(took >= WakeDelayMs && took < 3000,
                   "a wake ends a wait without a time limit on " + in + ", not before" + tookText(took));
 }
 

@@ -45,6 +45,7 @@ struct Later {
 };
 
 void wakeUp(Platform& platform) { platform.wake(); }
+void requestClose(Platform&) { console::input::onConsoleControl(platform::CtrlCloseEvent); }
 
 // When the other thread gives its wake or makes its request.
 constexpr DWORD WakeDelayMs = 100;
@@ -52,21 +53,31 @@ constexpr DWORD WakeDelayMs = 100;
 // A wait for input ends when a wake comes from another thread, at once when
 // one was given before it, and when events are pending; a plain sleep is not
 // ended by a wake, which then ends the next wait for input.
+// How long `wait` lasted, `action` (a wake, a close request) done on another
+// thread WakeDelayMs after the clock started: the thread is made after the
+// clock starts, and joined after the wait is timed.
+template <class Wait>
+DWORD endedLater(Checks& checks, const std::string& what, Platform& real, void (*action)(Platform&), Wait wait) {
+    DWORD took = 0;
+    timed(checks, what, [&] {
+        const Stopwatch clock;
+        Later later(WakeDelayMs, real, action);
+        checks.expect(later.thread != nullptr, "set-up: a thread to act on the wait");
+        wait();
+        took = clock.ms();
+    });
+    return took;
+}
+
 void checkWhatEndsAWait(Checks& checks, Platform& real) {
     flushInput(checks);
-    DWORD took = timed(checks, "a wait without a time limit, ended by a wake from another thread", [&] {
-        Later wake(WakeDelayMs, real, wakeUp);
-        checks.expect(wake.thread != nullptr, "set-up: a thread to give the wake");
-        real.waitForInput();
-    });
-    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+    DWORD took = endedLater(checks, "a wait without a time limit, ended by a wake from another thread", real, wakeUp,
+                            [&] { real.waitForInput(); });
+    checks.expect(took >= WakeDelayMs && took < 3000,
                   "a wake from another thread ends a wait without a time limit, not before" + tookText(took));
-    took = timed(checks, "a wait that input may end, ended by a wake from another thread", [&] {
-        Later wake(WakeDelayMs, real, wakeUp);
-        checks.expect(wake.thread != nullptr, "set-up: a thread to give the wake");
-        real.sleep(5000, true);
-    });
-    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+    took = endedLater(checks, "a wait that input may end, ended by a wake from another thread", real, wakeUp,
+                      [&] { real.sleep(5000, true); });
+    checks.expect(took >= WakeDelayMs && took < 3000,
                   "a wake from another thread ends a wait that input may end, not before" + tookText(took));
 
     real.wake();
@@ -144,20 +155,15 @@ void checkBatchEdges(Checks& checks, Platform& real) {
     }
 }
 
-void requestClose(Platform&) { console::input::onConsoleControl(platform::CtrlCloseEvent); }
-
 // The close request's handler runs on the console's thread: it wakes the
 // program that waits for a key, which takes Alt+F4.
 void checkTheCloseRequestEndsAWait(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
     flushInput(checks);
-    DWORD took = timed(checks, "a wait for a key, ended by a close request", [&] {
-        Later request(WakeDelayMs, real, requestClose);
-        checks.expect(request.thread != nullptr, "set-up: a thread to make the close request");
-        console::input::sleepSeconds(-1);
-    });
+    DWORD took = endedLater(checks, "a wait for a key, ended by a close request", real, requestClose,
+                            [] { console::input::sleepSeconds(-1); });
     std::string polled = console::input::pollKey();
-    checks.expect(took + EarlyMs >= WakeDelayMs && took < 3000,
+    checks.expect(took >= WakeDelayMs && took < 3000,
                   "a close request ends a wait for a key, not before" + tookText(took));
     checks.expectEqual(std::string({'\0', 'k'}), polled, "the close request's Alt+F4 is polled after the wait");
 }
