@@ -2,8 +2,7 @@
 # The Win32 program under Wine in a real terminal (a tmux pane of 80x25),
 # ended from outside: Ctrl+C while the factory runs ends it, and the shell
 # gets the terminal back in the mode it had before. Under Wine the key ends
-# Wine's console, which ends the program with it (status 0); the program's
-# control handler is not asked.
+# Wine's console, and the program with it, with status 0.
 # Usage: wine-interrupt.sh path/to/quellivax.exe path/to/wine-run
 # Exits 77 (skipped) when Wine or tmux is missing.
 command -v wine >/dev/null 2>&1 || { echo "skipped: Wine is not installed"; exit 77; }
