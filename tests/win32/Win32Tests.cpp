@@ -23,18 +23,6 @@ using quellivax::testing::win32::Stream;
 constexpr DWORD ChildTimeoutMs = 120000;
 constexpr DWORD ReportLookMs = 100;
 
-// Wine starts a new process, and the console host of a child's console, in
-// steps of its own, and now and then one fails before any of its code runs
-// (seen: "failed to map the shared user data", once in some thousand starts).
-// CreateProcessA then fails with ERROR_INTERNAL_ERROR, or the child finds no
-// console and ends with NotStartedCode before it checks anything. Such a
-// child is started again, a few times at most; one that ran a check never is.
-constexpr DWORD NotStartedCode = 250;
-constexpr const char* NoConsoleLine = "the child has no console";
-constexpr int StartAttempts = 3;
-
-enum class Outcome { Passed, Failed, NotStarted };
-
 struct Group {
     const char* name;
     void (*run)(Checks&);  // null: the platform on the group's streams
@@ -160,8 +148,8 @@ bool makeStreams(const Group& group, ChildStreams& streams) {
 }
 
 // Runs this program as `child <group> <report>`, showing its report as it
-// comes.
-Outcome runChildOnce(const Group& group) {
+// comes; true when it passed.
+bool runChild(const Group& group) {
     const std::string name = group.name;
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -174,7 +162,7 @@ Outcome runChildOnce(const Group& group) {
                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (reportFile == INVALID_HANDLE_VALUE) {
         std::printf("%s: could not make the report file (error %lu)\n", name.c_str(), GetLastError());
-        return Outcome::Failed;
+        return false;
     }
     ReportReader reader(reportFile);
 
@@ -182,7 +170,7 @@ Outcome runChildOnce(const Group& group) {
     if (!makeStreams(group, streams)) {
         std::printf("%s: could not make the child's standard streams (error %lu)\n", name.c_str(), GetLastError());
         CloseHandle(reportFile);
-        return Outcome::Failed;
+        return false;
     }
     // A group with a stream of its own passes every handle: a console one as
     // null, which the child replaces with its console's.
@@ -204,7 +192,7 @@ Outcome runChildOnce(const Group& group) {
         std::printf("%s: could not start the child (error %lu)\n", name.c_str(), startError);
         CloseHandle(reportFile);
         DeleteFileA(report.c_str());
-        return startError == ERROR_INTERNAL_ERROR ? Outcome::NotStarted : Outcome::Failed;
+        return false;
     }
     bool passed = true;
     const Stopwatch clock;
@@ -230,10 +218,6 @@ Outcome runChildOnce(const Group& group) {
     CloseHandle(process.hProcess);
     CloseHandle(reportFile);
 
-    if (passed && code == NotStartedCode && reader.lastLine().rfind(NoConsoleLine, 0) == 0) {
-        DeleteFileA(report.c_str());
-        return Outcome::NotStarted;
-    }
     if (code != group.passingStatus) {
         std::printf("%s: the child ended with %lu, not %lu: so many checks failed, or its end lost its status\n",
                     name.c_str(), code, group.passingStatus);
@@ -253,20 +237,7 @@ Outcome runChildOnce(const Group& group) {
     }
     DeleteFileA(report.c_str());
     std::printf("%s: %s\n", name.c_str(), passed ? "passed" : "FAILED");
-    return passed ? Outcome::Passed : Outcome::Failed;
-}
-
-bool runChild(const Group& group) {
-    for (int attempt = 1;; ++attempt) {
-        const Outcome outcome = runChildOnce(group);
-        if (outcome != Outcome::NotStarted) return outcome == Outcome::Passed;
-        if (attempt == StartAttempts) {
-            std::printf("%s: FAILED: the child did not start in %d attempts\n", group.name, StartAttempts);
-            return false;
-        }
-        std::printf("%s: the child did not start; starting it again (attempt %d of %d)\n", group.name, attempt + 1,
-                    StartAttempts);
-    }
+    return passed;
 }
 
 // A stream the group wants on the console, for a child given its streams: the
@@ -287,7 +258,11 @@ void takeConsoleStreams(Checks& checks, const Group& group) {
     }
 }
 
-// The console a group needs is there: its console host started.
+// The console a group needs is there: its console host started. A process
+// that dies in Wine's own start-up, before any of its code runs, fails
+// CreateProcessA with ERROR_INTERNAL_ERROR (1359); when it is the host of the
+// child's console, the child has no console, and tells so before it checks
+// anything (cmake/wine-run says why such starts failed).
 bool hasItsConsole(const Group& group) {
     if (group.input != Stream::Console && group.output != Stream::Console) return true;
     HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -302,9 +277,10 @@ int runGroupInChild(const std::string& name, const std::string& report) {
     checks.note("the child runs the group " + name);
     const Group* group = findGroup(name);
     if (group != nullptr && !hasItsConsole(*group)) {
-        checks.note(std::string(NoConsoleLine) + " (error " + std::to_string(GetLastError()) +
-                    "): its console host did not start, and no check has run");
-        return int(NotStartedCode);
+        const DWORD error = GetLastError();
+        checks.expect(false, "the child has no console (error " + std::to_string(error) +
+                                 "): its console host did not start, and no check has run");
+        return checks.failures();
     }
     if (group != nullptr) takeConsoleStreams(checks, *group);
     if (group == nullptr) {

@@ -34,7 +34,9 @@ trap 'exit 143' TERM INT
 mkdir -p "$WINEPREFIX"
 # Status 2: a server of this prefix runs already.
 wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ] || { echo "stage: the Wine server did not start" >&2; exit 1; }
-wineboot -i </dev/null >/dev/null 2>&1
+# The prefix's services live for the whole stage, started without address
+# randomization as cmake/wine-run starts every program (it says why).
+setarch "$(uname -m)" -R wineboot -i </dev/null >/dev/null 2>&1
 
 cd "$build"
 timeout --kill-after=10 900 ctest --output-on-failure --timeout 300
