@@ -56,9 +56,6 @@ constexpr size_t InputChunk = 1024;
 // it was there to read, up to this many events ahead of the program; beyond
 // them the kernel holds the bytes, and a flood of keys costs no memory.
 constexpr size_t MaxEventsAhead = 2048;
-// A wait without a deadline, and one that input never ends.
-constexpr int64_t NoDeadline = INT64_MAX;
-constexpr int64_t NoInputEnds = INT64_MIN;
 // A wait's poll that found no input to read is the look after it while the
 // clock has not moved on by more than this, so that the look after a wait
 // does not ask the terminal again what its poll has just been told.
@@ -205,14 +202,14 @@ public:
         }
     }
 
-    void beep(unsigned, unsigned durationMs) override {
-        // The bell goes out with the frame the sleep below sends first.
+    // The bell is the tone: it goes out with the frame that the wait for the
+    // beep's length sends first.
+    void beep(unsigned, unsigned) override {
         if (drawn()) {
             bell_ = true;
         } else if (outputTty_) {
             writeToTerminal("\a");
         }
-        sleep(durationMs, false);
     }
 
     bool inputIsConsole() override { return inputTty_; }
@@ -226,19 +223,9 @@ public:
     int64_t performanceCounter() override { return monotonicNs() - origin_; }
     uint32_t tickCount() override { return uint32_t((monotonicNs() - origin_) / 1000000); }
 
-    void sleep(uint32_t ms, bool wakeOnInput) override {
-        const int64_t deadlineNs = monotonicNs() + int64_t(ms) * 1000000;
-        waitUntil(deadlineNs, wakeOnInput ? deadlineNs : NoInputEnds);
+    bool wait(int64_t deadline, int64_t inputEndsBy) override {
+        return waitUntil(onMonotonic(deadline), onMonotonic(inputEndsBy));
     }
-
-    // One wait to the end, so that a quiet one wakes once: input found before
-    // the tested part is over ends it, what comes later is read as it comes.
-    bool sleepTested(uint32_t ms, uint32_t testedMs) override {
-        const int64_t startNs = monotonicNs();
-        return waitUntil(startNs + int64_t(ms) * 1000000, startNs + int64_t(std::min(testedMs, ms)) * 1000000);
-    }
-
-    void waitForInput() override { waitUntil(NoDeadline, NoDeadline); }
 
     void wake() override {
         wakeGiven_ = true;
@@ -571,6 +558,11 @@ private:
     }
 
     int64_t nowMs() const { return (monotonicNs() - origin_) / 1000000; }
+    // A moment of the performance counter (the clock of the waits) on the
+    // monotonic clock.
+    int64_t onMonotonic(int64_t moment) const {
+        return moment == NoDeadline || moment == NoInputEnds ? moment : moment + origin_;
+    }
 
     TerminalOptions options_;
     TerminalSignals& signals_;

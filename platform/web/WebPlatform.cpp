@@ -1,6 +1,6 @@
 // The browser platform: the grid drawn on the page's terminal when the program
 // is about to wait, keys decoded from the bytes the terminal types, and the
-// program's sleeps and beeps as promises the browser settles in its own time.
+// program's waits and beeps as promises the browser settles in its own time.
 // The page's side of each call is the `host` object that page.mjs hands to
 // the module; the frames use only the renderer's sequences (listed in
 // Renderer.cpp). The grid half of the seam is the cell console's.
@@ -82,6 +82,12 @@ constexpr int InputPiece = 256;
 
 int64_t nowMs() { return int64_t(emscripten_get_now()); }
 
+// Microseconds left as the page's sleep takes them: milliseconds, negative
+// for no limit.
+double msOf(int64_t us) { return us == INT64_MAX ? -1 : double(us) / 1000.0; }
+// The earlier of two such times.
+double earlier(double a, double b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
 class WebPlatform final : public cells::CellConsole {
 public:
     WebPlatform(int columns, int rows) {
@@ -105,6 +111,7 @@ public:
         return true;
     }
 
+    // The page's tone lasts its time, by the page's clock.
     void beep(unsigned frequency, unsigned durationMs) override {
         present();
         quellivax_beep(int(frequency), double(durationMs));
@@ -122,9 +129,32 @@ public:
     int64_t performanceCounter() override { return int64_t(emscripten_get_now() * 1000.0); }
     uint32_t tickCount() override { return uint32_t(nowMs()); }
 
-    void sleep(uint32_t ms, bool wakeOnInput) override { wait(double(ms), wakeOnInput); }
-
-    void waitForInput() override { wait(-1, true); }
+    // Sleeps by the page's clock, the clock of the waits too; input or a
+    // wake end it while that clock has not passed `inputEndsBy`, and so does
+    // what waits for more bytes when it settles.
+    bool wait(int64_t deadline, int64_t inputEndsBy) override {
+        present();
+        const WaitClock clock(*this);
+        while (true) {
+            const int64_t left = clock.usUntil(deadline);
+            const int64_t inputLeft = clock.usUntil(inputEndsBy);
+            const bool wakeOnInput = inputLeft >= 0;
+            if (wakeOnInput && (std::exchange(woken_, false) || !input_.empty() || quellivax_input_pending() != 0))
+                return true;
+            if (left <= 0) return false;
+            // To the deadline; while input may end the wait, no later than
+            // its last moment for that, or than what waits for more bytes
+            // settles. (A sleep of no time gives the page its turn.)
+            double ms = msOf(left);
+            if (wakeOnInput) {
+                ms = earlier(ms, msOf(inputLeft));
+                if (std::optional<int64_t> due = input_.settlesAtMs())
+                    ms = earlier(ms, double(std::max<int64_t>(*due - nowMs(), 0)));
+            }
+            quellivax_sleep(ms, wakeOnInput ? 1 : 0);
+            if (wakeOnInput) readPending();
+        }
+    }
 
     // The page has one thread: the close request comes while the program sleeps.
     void wake() override {
@@ -173,23 +203,6 @@ private:
             if (chunkEnded != 0) input_.settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
         }
         input_.settle(nowMs());
-    }
-
-    // Sleeps `ms` by the page's clock (a negative `ms`: no limit); with
-    // `wakeOnInput`, until input arrives or a wake is given, and no longer
-    // than what waits for more bytes takes to settle.
-    void wait(double ms, bool wakeOnInput) {
-        present();
-        if (wakeOnInput) {
-            if (std::exchange(woken_, false) || !input_.empty() || quellivax_input_pending() != 0) return;
-            if (std::optional<int64_t> due = input_.settlesAtMs()) {
-                double dueMs = std::max(double(*due - nowMs()), 0.0);
-                ms = ms < 0 ? dueMs : std::min(ms, dueMs);
-            }
-        }
-        if (ms == 0) return;
-        quellivax_sleep(ms, wakeOnInput ? 1 : 0);
-        if (wakeOnInput) woken_ = false;
     }
 
     TerminalView view_;

@@ -32,8 +32,7 @@ public:
     bool performanceFrequency(int64_t&) override { return false; }
     int64_t performanceCounter() override { return 0; }
     uint32_t tickCount() override { return 0; }
-    void sleep(uint32_t, bool) override {}
-    void waitForInput() override {}
+    bool wait(int64_t, int64_t) override { return false; }
     void wake() override {}
     int readStdinByte() override { return -1; }
     [[noreturn]] void exitProcess(int) override { std::abort(); }

@@ -31,6 +31,7 @@
 #include "platform/terminal/TerminalPlatform.h"
 #include "platform/terminal/TerminalSignals.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 #include "tests/vt/VtEmulator.h"
 
 namespace quellivax::platform::terminal {
@@ -134,7 +135,7 @@ TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan)
     Platform& terminal = environment.platform();
     put(terminal, 0, 3, "HI");
     terminal.setCursorVisible(false);
-    terminal.sleep(0, false);
+    testing::sleepFor(terminal, 0, false);
     ASSERT_TRUE(tty.raw());
 
     signals.closingSignal();
@@ -149,7 +150,7 @@ TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan)
     ioctl(tty.master, TIOCSWINSZ, &size);
     signals.noteResized();
     put(terminal, 0, 5, "LATE");
-    terminal.sleep(0, false);
+    testing::sleepFor(terminal, 0, false);
     InputEvent event;
     terminal.peekInput(event);
     EXPECT_EQ(vt::spelledOut(tty.read()), "") << "drawn after the release bytes";
@@ -181,9 +182,9 @@ TEST(ClosingSignals, AnInterruptDuringAFrameReleasesBelowThatFrame) {
         testing::TestEnvironment environment(openTerminalPlatform(options));
         Platform& terminal = environment.platform();
         put(terminal, 0, 0, "FIRST");
-        terminal.sleep(0, false);
+        testing::sleepFor(terminal, 0, false);
         put(terminal, 0, 10, Marked);
-        terminal.sleep(0, false);
+        testing::sleepFor(terminal, 0, false);
         _exit(0);
     }
     int status = 0;
@@ -251,14 +252,14 @@ TEST(ResizeStorm, ATerminalResized200TimesASecondLosesNoCell) {
     });
     for (int step = 0; step < Steps; ++step) {
         draw(step);
-        terminal.sleep(5, false);
+        testing::sleepFor(terminal, 5, false);
         tty.read();
     }
     drawing = false;
     storm.join();
     EXPECT_GT(resizes, 100);
     resize(Columns, Rows);
-    terminal.sleep(0, false);
+    testing::sleepFor(terminal, 0, false);
     // The frame after a resize draws the whole screen anew.
     const std::string last = tty.read();
     const size_t repaint = last.rfind("\x1b[H\x1b[J");

@@ -35,6 +35,7 @@
 #include "platform/vt/KeyDecoder.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 #include "tests/vt/VtEmulator.h"
 
 // GCC says so with a macro, clang with a feature test.
@@ -148,7 +149,7 @@ std::pair<std::string, std::string> bothScreens(int columns, int rows, const std
         openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
     calls();
-    terminal->sleep(0, false);  // about to wait: the screen is brought up to date
+    testing::sleepFor(*terminal, 0, false);  // about to wait: the screen is brought up to date
     VtEmulator vt(columns, rows, inputFromPipe);
     vt.feed(tty.drain());
     environment.close();
@@ -266,11 +267,11 @@ TEST(TerminalPlatform, AFrameTheTerminalDidNotTakeWholeIsDrawnAgain) {
     faultsOn = true;
     for (int n = 0; n < Steps; ++n) {
         step(n);
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
         vt.feed(tty.drain());
     }
     faultsOn = false;
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     vt.feed(tty.drain());
     environment.close();
     EXPECT_GT(faultyCalls.load(), 7) << "the faults were met";
@@ -289,7 +290,7 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     tty.type("s\x13\x11\x1b[A\r");
     // The sleep that waits for input ends as soon as the bytes are there.
     auto start = std::chrono::steady_clock::now();
-    terminal->sleep(5000, true);
+    testing::sleepFor(*terminal, 5000, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     std::vector<console::input::KeyCode> codes;
@@ -358,8 +359,8 @@ TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
     tty.reset();
     EXPECT_FALSE(terminal->peekInput(event));
     auto start = std::chrono::steady_clock::now();
-    terminal->sleep(20, true);
-    terminal->sleep(20, true);
+    testing::sleepFor(*terminal, 20, true);
+    testing::sleepFor(*terminal, 20, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     environment.close();
     close(slave);
@@ -425,7 +426,7 @@ TEST(TerminalPlatform, EachStateOfTheOutputsPostProcessingShowsTheSameScreen) {
             testing::TestEnvironment environment(
                 openTerminalPlatform(optionsFor(keyboardElsewhere ? input[0] : tty.slave, tty.slave)));
             calls();
-            environment.platform().sleep(0, false);
+            testing::sleepFor(environment.platform(), 0, false);
             const bool lineFeedReturns = keyboardElsewhere && state.outputFlags == (OPOST | ONLCR);
             VtEmulator vt(20, 6, lineFeedReturns);
             vt.feed(tty.drain());
@@ -557,9 +558,9 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
         Child child;
         child.start(5, [&c](Platform& terminal) {
             terminal.setCursorVisible(false);
-            terminal.sleep(0, false);
+            testing::sleepFor(terminal, 0, false);
             raise(c.signalNumber);
-            while (true) terminal.sleep(100, false);
+            while (true) testing::sleepFor(terminal, 100, false);
         });
         EXPECT_TRUE(endedBy(child.wait(), c.signalNumber)) << "the process did not end by the signal";
         EXPECT_EQ(child.reported(), c.handlerCalls);
@@ -585,7 +586,7 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
                 }
                 // A wait that looks at the input, as the game's do: a child
                 // whose test is gone sees the terminal's end there.
-                terminal.sleep(1, false);
+                testing::sleepFor(terminal, 1, false);
             }
         });
         // Nobody reads the terminal: let the child fill it and wait on it.
@@ -668,9 +669,9 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
                     char answered = closeRequestsAnswered() ? 'y' : 'n';
                     [[maybe_unused]] ssize_t n = write(closeReportFd, &answered, 1);
                     terminal.setCursorVisible(false);
-                    terminal.sleep(0, false);
+                    testing::sleepFor(terminal, 0, false);
                     raise(signalNumber);
-                    while (true) terminal.sleep(100, false);
+                    while (true) testing::sleepFor(terminal, 100, false);
                 },
                 runShort);
             EXPECT_TRUE(endedBy(child.wait(), signalNumber));
@@ -698,7 +699,7 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
             [](Platform& terminal) {
                 Cell cells[] = {{'H', 7}, {'I', 7}};
                 terminal.writeRow({0, 3}, cells, 2);
-                while (true) terminal.sleep(20, false);
+                while (true) testing::sleepFor(terminal, 20, false);
             },
             groupOfItsOwn);
         auto expectMode = [&child](bool raw) {
@@ -768,10 +769,10 @@ TEST(TerminalPlatform, EveryWayOutGivesBackTheModeTheTerminalWasIn) {
             const int signalNumber = e.signalNumber;
             child.start(5, [signalNumber](Platform& terminal) {
                 terminal.setCursorVisible(false);
-                terminal.sleep(0, false);
+                testing::sleepFor(terminal, 0, false);
                 if (signalNumber == 0) terminal.exitProcess(0);
                 raise(signalNumber);
-                while (true) terminal.sleep(100, false);
+                while (true) testing::sleepFor(terminal, 100, false);
             });
             const int status = child.wait();
             if (e.signalNumber == 0) {
@@ -812,7 +813,7 @@ TEST(TerminalPlatform, AnExitSignalToAStoppedGameEndsItOnceContinuedWithTheModeB
             [](Platform& terminal) {
                 char ready = 'r';
                 [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
-                while (true) terminal.sleep(20, false);
+                while (true) testing::sleepFor(terminal, 20, false);
             },
             groupOfItsOwn);
         char ready = 0;
@@ -842,7 +843,7 @@ TEST(TerminalPlatform, TheEndOfTheGameLeavesTheCursorShownBelowTheLastLine) {
             terminal.writeRow({0, 3}, cells, 2);
             terminal.setCursorPosition({10, 1});
             terminal.setCursorVisible(false);
-            if (frameBeforeExit) terminal.sleep(0, false);
+            if (frameBeforeExit) testing::sleepFor(terminal, 0, false);
             terminal.exitProcess(0);
         });
         int status = child.wait();
@@ -871,7 +872,7 @@ TEST(TerminalPlatform, TheEndOfTheTerminalsInputIsACloseRequest) {
             InputEvent event;
             while (true) {
                 terminal.peekInput(event);
-                terminal.sleep(100, true);
+                testing::sleepFor(terminal, 100, true);
             }
         },
         [master] { close(master); });
@@ -903,7 +904,7 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
             for (uint8_t n = 0;; ++n) {
                 Cell cell{uint8_t('0' + n % 10), 7};
                 terminal.writeRow({int16_t(n % 80), int16_t(n % 25)}, &cell, 1);
-                terminal.sleep(1, false);
+                testing::sleepFor(terminal, 1, false);
             }
         },
         groupOfItsOwn);
@@ -963,7 +964,7 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
         EXPECT_EQ(info.window.bottom, info.size.y - 1);
         for (int i = 0; i < 30; ++i) printText("tick " + std::to_string(i), PrintEnd::NewLine);
         writeRaw("abc");
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
         VtEmulator vt(size.columns, size.rows);
         vt.feed(tty.drain());
         EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
@@ -1003,7 +1004,7 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
         Platform* terminal = &environment.platform();
         Cell cells[] = {{'H', 7}, {'I', 7}};
         terminal->writeRow({0, 1}, cells, 2);
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
         tty.drain();
         blockedInAWait = false;
         std::string redrawn;
@@ -1025,7 +1026,7 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
             testing::Deadline deadline(resume ? "a resume to redraw and the wake to end the wait"
                                               : "a resize to redraw and the wake to end the wait",
                                        tty.typist("r"));
-            terminal->waitForInput();
+            testing::waitForInput(*terminal);
         }
         other.join();
         EXPECT_TRUE(blockedInAWait);
@@ -1047,13 +1048,13 @@ TEST(TerminalPlatform, ATerminalResizedAndResizedBackIsRepaintedInFull) {
     child.start(10, [&go](Platform& terminal) {
         Cell cells[] = {{'H', 7}, {'I', 7}};
         terminal.writeRow({0, 3}, cells, 2);
-        terminal.sleep(0, false);
+        testing::sleepFor(terminal, 0, false);
         char byte = 'r';
         [[maybe_unused]] ssize_t n = write(closeReportFd, &byte, 1);
         while (read(go[0], &byte, 1) < 0 && errno == EINTR) {}
-        terminal.sleep(0, false);
+        testing::sleepFor(terminal, 0, false);
         n = write(closeReportFd, &byte, 1);
-        while (true) terminal.sleep(100, false);
+        while (true) testing::sleepFor(terminal, 100, false);
     });
     close(go[0]);
     char byte = 0;
@@ -1123,19 +1124,19 @@ TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
     printText("MINUTES LEFT:  60", PrintEnd::NewLine);
     printText("INPUT SPEED (1-5)", PrintEnd::NewLine);
     printText("? ", PrintEnd::Stay);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     ScreenBufferInfo info;
     tty.resize(60, 10);
     ASSERT_TRUE(terminal->screenBufferInfo(info));
     EXPECT_EQ(info.size.y, 25) << "the buffer keeps the rows that hold the screen";
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     tty.drain();
     // Grown back: a frame that draws the whole screen, then the typed answer.
     tty.resize(80, 25);
     ASSERT_TRUE(terminal->screenBufferInfo(info));
     EXPECT_EQ(info.size.y, 25);
     writeRaw("5");
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     VtEmulator vt(80, 25);
     vt.feed(tty.drain());
     environment.close();
@@ -1254,21 +1255,21 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     Platform* terminal = &environment.platform();
     clearScreen();
     printText("FIRST", PrintEnd::NewLine);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     firstRefusal = {};
     stalled = true;
     printText("SECOND", PrintEnd::NewLine);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     EXPECT_FALSE(stallOutlived) << "the frame waited until the terminal gave in";
     stalled = false;
     printText("THIRD", PrintEnd::NewLine);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     lastTaken = std::chrono::steady_clock::now();
     slow = true;
     const auto start = std::chrono::steady_clock::now();
     printText("A SLOW FOURTH LINE", PrintEnd::NewLine);
     printText("AND A SLOW FIFTH", PrintEnd::Stay);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     slow = false;
     EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the slow frame outlasted a stall";
     VtEmulator vt(20, 5);
@@ -1444,7 +1445,7 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     const Clock::time_point start = Clock::now();
     {
         testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
-        terminal->waitForInput();
+        testing::waitForInput(*terminal);
     }
     const auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(vt::EscapeTimeoutMs));
@@ -1488,7 +1489,7 @@ TEST(TerminalPlatform, ALoneEscIsWaitedForNoLongerThanTheTimeout) {
     pollTimeouts.clear();
     {
         testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
-        terminal->waitForInput();
+        testing::waitForInput(*terminal);
     }
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     // The first poll finds the ESC; every one after it waits for its timeout at most.
@@ -1535,7 +1536,7 @@ TEST(TerminalPlatform, AWaitWhosePollKeepsFailingNeitherSpinsNorEndsEarly) {
     testing::TestEnvironment environment(openTerminalPlatform(options));
     polls = 0;
     const Clock::time_point start = Clock::now();
-    environment.platform().sleep(300, true);
+    testing::sleepFor(environment.platform(), 300, true);
     const auto slept = Clock::now() - start;
     EXPECT_LE(polls.load(), 3) << "polled again and again";
     EXPECT_GE(slept, milliseconds(300));
@@ -1583,8 +1584,8 @@ TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
     tty.reset();
     polls = 0;
     Clock::time_point start = Clock::now();
-    terminal->sleep(300, true);
-    terminal->sleep(300, true);
+    testing::sleepFor(*terminal, 300, true);
+    testing::sleepFor(*terminal, 300, true);
     const auto slept = Clock::now() - start;
     EXPECT_LE(polls.load(), 6) << "polled again and again";
     std::thread waker([terminal] {
@@ -1595,12 +1596,12 @@ TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
     {
         // A hung-up terminal brings no key: nothing but the wake can end it.
         testing::Deadline deadline("the wake to end a wait on a hung-up terminal");
-        terminal->waitForInput();
+        testing::waitForInput(*terminal);
     }
     const auto woken = Clock::now() - start;
     waker.join();
     polls = 0;
-    terminal->sleep(300, false);
+    testing::sleepFor(*terminal, 300, false);
     EXPECT_LE(polls.load(), 3) << "the wake left the next wait polling again and again";
     environment.close();
     close(slave);
@@ -1617,9 +1618,9 @@ TEST(TerminalPlatform, AClosingSignalEndsTheGameInAWaitThoughTheThreadBlocksEver
         const char* wait;
         void (*run)(Platform&);
     } waits[] = {
-        {"a wait without a time limit", [](Platform& terminal) { terminal.waitForInput(); }},
-        {"a wait that input may end", [](Platform& terminal) { terminal.sleep(1000, true); }},
-        {"a plain sleep", [](Platform& terminal) { terminal.sleep(1000, false); }},
+        {"a wait without a time limit", [](Platform& terminal) { testing::waitForInput(terminal); }},
+        {"a wait that input may end", [](Platform& terminal) { testing::sleepFor(terminal, 1000, true); }},
+        {"a plain sleep", [](Platform& terminal) { testing::sleepFor(terminal, 1000, false); }},
     };
     static const auto blockEverySignal = [] {
         sigset_t all;
@@ -1801,7 +1802,7 @@ TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseByte
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
     printText("FIRST", PrintEnd::NewLine);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     VtEmulator vt(40, 6);
     vt.feed(tty.drain());
 
@@ -1809,7 +1810,7 @@ TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseByte
     terminalWrites = 0;
     vt.feed(shownThroughAStop(tty, milliseconds(350), [&] {
         for (int line = 0; line < 4; ++line) printText("A LINE THAT WAITS FOR ITS READER", PrintEnd::NewLine);
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
     }));
     EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
     EXPECT_LE(terminalWrites.load(), 50) << "written again and again while the terminal took nothing";

@@ -10,11 +10,13 @@
 #include "Checks.h"
 #include "RealConsole.h"
 #include "console/input/Keyboard.h"
+#include "console/output/Output.h"
 #include "platform/PcKeyboard.h"
 #include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 // The program's import slot of the function, as mingw-w64 names it (32-bit
 // names carry the stdcall decoration).
@@ -278,7 +280,7 @@ void checkControlRoutine(Checks& checks, Platform& real) {
         // program waits: the next wait that may wake ends at once. No other
         // type wakes it.
         const DWORD start = GetTickCount();
-        real.sleep(request ? 2000 : 100, true);
+        sleepFor(real, request ? 2000 : 100, true);
         const DWORD took = GetTickCount() - start;
         checks.expect(
             request ? took < 1000 : took + 20 >= 100,
@@ -309,7 +311,7 @@ void checkTime(Checks& checks, Platform& real) {
     uint32_t ticksBefore = real.tickCount();
 
     DWORD start = GetTickCount();
-    real.sleep(SleepMs, false);
+    sleepFor(real, SleepMs, false);
     DWORD slept = elapsedMs(start);
     checks.expect(lastsItsTime(slept, SleepMs), "a plain sleep lasts its time" + tookText(slept));
     checks.expect(frequency > 0 && real.performanceCounter() - counterBefore >= frequency / 10,
@@ -319,24 +321,26 @@ void checkTime(Checks& checks, Platform& real) {
 
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
     start = GetTickCount();
-    real.sleep(SleepMs, true);
+    sleepFor(real, SleepMs, true);
     slept = elapsedMs(start);
     checks.expect(lastsItsTime(slept, SleepMs),
                   "a sleep that may wake on input lasts its time when none comes" + tookText(slept));
 
     typeKeys({platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
     start = GetTickCount();
-    real.sleep(SleepMs, false);
+    sleepFor(real, SleepMs, false);
     slept = elapsedMs(start);
     checks.expect(lastsItsTime(slept, SleepMs), "pending input does not shorten a plain sleep" + tookText(slept));
     start = GetTickCount();
-    real.sleep(5000, true);
+    sleepFor(real, 5000, true);
     checks.expect(elapsedMs(start) < 2500, "pending input ends a sleep that may wake on input");
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 
-    start = GetTickCount();
-    real.beep(1000, 250);
-    slept = elapsedMs(start);
+    // The tone is the platform's, its length the output layer's to wait out
+    // on the clock of the waits, the counter, which the tick count may lag.
+    const int64_t beepStart = real.performanceCounter();
+    console::output::beep();
+    slept = frequency > 0 ? DWORD((real.performanceCounter() - beepStart) * 1000 / frequency) : 0;
     checks.expect(slept >= 250 && lastsItsTime(slept, 250), "a beep lasts its 250 ms" + tookText(slept));
 }
 
@@ -428,7 +432,7 @@ void checkPlatformRedirected(Checks& checks) {
                   "the bytes are written to redirected output");
 
     DWORD start = GetTickCount();
-    real->sleep(300, true);
+    sleepFor(*real, 300, true);
     DWORD slept = elapsedMs(start);
     checks.expect(lastsItsTime(slept, 300),
                   "a sleep that may wake on input lasts its time on redirected input" + tookText(slept));

@@ -13,6 +13,7 @@
 #include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 namespace quellivax::testing::win32 {
 
@@ -51,32 +52,32 @@ void checkWhatEndsAWait(Checks& checks, Platform& real) {
     DWORD start = GetTickCount();
     {
         Later wake(100, real, [](Platform& p) { p.wake(); });
-        real.waitForInput();
+        waitForInput(real);
     }
     checks.expect(elapsedMs(start) < 3000, "a wake from another thread ends a wait without a time limit");
     start = GetTickCount();
     {
         Later wake(100, real, [](Platform& p) { p.wake(); });
-        real.sleep(5000, true);
+        sleepFor(real, 5000, true);
     }
     checks.expect(elapsedMs(start) < 3000, "a wake from another thread ends a wait that input may end");
 
     real.wake();
     start = GetTickCount();
-    real.waitForInput();
+    waitForInput(real);
     checks.expect(elapsedMs(start) < 1000, "a wake given before the wait ends it at once");
 
     real.wake();
     start = GetTickCount();
-    real.sleep(150, false);
+    sleepFor(real, 150, false);
     checks.expect(elapsedMs(start) + 20 >= 150, "a wake does not shorten a plain sleep");
     start = GetTickCount();
-    real.sleep(5000, true);
+    sleepFor(real, 5000, true);
     checks.expect(elapsedMs(start) < 1000, "the wake a plain sleep left ends the next wait");
 
     typeKeys({platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
     start = GetTickCount();
-    real.waitForInput();
+    waitForInput(real);
     checks.expect(elapsedMs(start) < 1000, "pending input ends a wait without a time limit at once");
     FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
 }
