@@ -248,7 +248,6 @@ void sleepMilliseconds(int32_t ms) {
     }
     // Below 100 ms nothing is tested; each such sleep is a wait, of no time too.
     console.wait(end, NoInputEnds);
-    sleepUntil(console, clock, end);
 }
 
 void waitForConsoleInput() { platform::current().wait(NoDeadline, NoDeadline); }

@@ -1,10 +1,10 @@
 // The seam on a POSIX terminal: the grid drawn on the tty in frames when the
 // program is about to wait, keys decoded from the tty's bytes, and plain byte
-// streams when a side is redirected. The grid half of the seam is the cell
-// console's; the record that gives the terminal back on every way out, and
-// the process's signals, are TerminalSignals.
-// Besides the renderer's sequences (listed in platform/vt/Renderer.cpp) it sends:
-//   BEL     0x07                the bell of a beep, at the end of a frame
+// streams when a side is redirected. The frames, the keys and the grid half
+// of the seam are the VT console's (platform/vt/VtConsole.h, which lists what
+// it sends besides the renderer's sequences); here are the tty's modes,
+// descriptors and waits. The record that gives the terminal back on every way
+// out, and the process's signals, are TerminalSignals.
 #include "platform/terminal/TerminalPlatform.h"
 
 #include <fcntl.h>
@@ -32,17 +32,14 @@
 #include <utility>
 
 #include "SystemPoll.h"
-#include "platform/cells/CellConsole.h"
-#include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
-#include "platform/vt/TerminalText.h"
+#include "platform/vt/VtConsole.h"
 
 namespace quellivax::platform::terminal {
 
 namespace {
 
 using vt::renderRelease;
-using vt::TerminalView;
 
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
@@ -137,7 +134,7 @@ int openOwnOutput(int fd) {
     return own;
 }
 
-class TerminalPlatform final : public cells::CellConsole {
+class TerminalPlatform final : public vt::VtConsole {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
         : options_(options), signals_(options.signals != nullptr ? *options.signals : processSignals()),
@@ -162,11 +159,9 @@ public:
             // Where the output's post-processing stays on (the input is
             // another terminal, or none), the renderer counts the CR it adds.
             termios output{};
-            if (tcgetattr(options_.outputFd, &output) == 0)
-                view_.lineFeedReturns = (output.c_oflag & OPOST) != 0 && (output.c_oflag & ONLCR) != 0;
-            screen().resize(columns, rows);
-            // The initial clear.
-            present();
+            const bool lineFeedReturns = tcgetattr(options_.outputFd, &output) == 0 && (output.c_oflag & OPOST) != 0 &&
+                                         (output.c_oflag & ONLCR) != 0;
+            openScreen(columns, rows, lineFeedReturns);
         }
     }
 
@@ -178,21 +173,10 @@ public:
         closeWakePipe();
     }
 
+    // On a terminal, glyphs (VtConsole's); elsewhere the bytes unchanged.
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
+        if (outputTty_) return VtConsole::writeStdout(bytes, count, written);
         written = 0;
-        if (outputTty_) {
-            // Glyphs, never control sequences. (The output layer writes here
-            // only to a terminal it cannot address: one it draws is a console.)
-            std::string text;
-            vt::appendTerminalText(text, bytes, count);
-            if (drawn()) {
-                present();
-                view_.valid = false;
-            }
-            if (!writeToTerminal(text)) return false;
-            written = count;
-            return true;
-        }
         while (true) {
             ssize_t n = writeBytes_(options_.outputFd, bytes, count);
             if (n < 0 && errno == EINTR) continue;
@@ -206,7 +190,7 @@ public:
     // beep's length sends first.
     void beep(unsigned, unsigned) override {
         if (drawn()) {
-            bell_ = true;
+            ringBell();
         } else if (outputTty_) {
             writeToTerminal("\a");
         }
@@ -254,26 +238,20 @@ public:
     }
 
 protected:
-    cells::EventQueue& events() override { return input_; }
-
     void pumpInput() override { readPending(); }
 
-    // Produce, then perform: one write for the whole frame.
-    void present() override {
-        if (!drawn()) return;
+    void beforeFrame() override {
         pickUpResize();
-        if (signals_.takeContinued()) view_.valid = false;
-        frame_.clear();
-        vt::renderFrame(screen(), view_, frame_);
-        if (bell_) frame_ += '\a';
-        bell_ = false;
-        // Nothing to send is the common case: a wait that input woke.
-        if (frame_.empty()) return;
-        release_.clear();
-        renderRelease(view_, release_);
-        // The terminal shows part of the frame: the next one draws it all.
-        if (!writeToTerminal(frame_, release_)) view_.valid = false;
+        if (signals_.takeContinued()) view().valid = false;
     }
+
+    bool sendFrame(const std::string& frame) override {
+        release_.clear();
+        renderRelease(view(), release_);
+        return writeToTerminal(frame, release_);
+    }
+
+    bool sendText(const std::string& text) override { return writeToTerminal(text); }
 
     void updateScreenSize() override { pickUpResize(); }
 
@@ -316,7 +294,7 @@ private:
         if (!signals_.takeResized()) return;
         int columns = 0, rows = 0;
         if (querySize(columns, rows)) screen().resize(columns, rows);
-        view_.valid = false;
+        view().valid = false;
     }
 
     // Writes to the terminal, waiting for it when it is slow: false when it
@@ -381,14 +359,14 @@ private:
         while (true) {
             // Interrupted, woken or fed: a resize or a resume shows at once.
             present();
-            if (lookedAtNs <= inputEndsByNs && (!input_.empty() || wakeGiven_.exchange(false))) return true;
+            if (lookedAtNs <= inputEndsByNs && (!events().empty() || wakeGiven_.exchange(false))) return true;
             const int64_t leftNs = deadlineNs - monotonicNs();
             if (leftNs <= 0) return false;
             int timeoutMs =
                 deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
-            const bool heldBack = inputWatched() && input_.size() >= MaxEventsAhead;
+            const bool heldBack = inputWatched() && events().size() >= MaxEventsAhead;
             const bool watchInput = inputWatched() && !heldBack;
-            if (std::optional<int64_t> due = input_.settlesAtMs(); due && watchInput) {
+            if (std::optional<int64_t> due = keys().settlesAtMs(); due && watchInput) {
                 int dueMs = int(std::clamp<int64_t>(*due - nowMs(), 0, INT_MAX));
                 timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
             }
@@ -402,7 +380,7 @@ private:
                 readChunk();
             } else if (!heldBack) {
                 // Nothing to read now, so nothing came since the last read.
-                input_.settle(nowMs());
+                keys().settle(nowMs());
             }
         }
     }
@@ -514,7 +492,7 @@ private:
             inputGone();
             return;
         }
-        input_.feedFound(bytes, size_t(n), nowMs());
+        keys().feedFound(bytes, size_t(n), nowMs());
     }
 
     // Reads what the terminal has sent, at most one chunk, never waiting.
@@ -525,7 +503,7 @@ private:
         if (inputWatched() && !lookedJustNow && waitReady(false, true, 0).input) {
             readChunk();
         } else {
-            input_.settle(nowMs());
+            keys().settle(nowMs());
         }
     }
 
@@ -583,11 +561,7 @@ private:
     // When the last wait's poll found no input to read (-1: it found some, or
     // the look after it has been made).
     int64_t inputEmptyAtNs_ = -1;
-    TerminalView view_;
-    std::string frame_;
     std::string release_;
-    bool bell_ = false;
-    vt::KeyEventQueue input_;
     uint8_t stdinBuffer_[4096]{};
     size_t stdinNext_ = 0;
     size_t stdinEnd_ = 0;

@@ -2,8 +2,9 @@
 // is about to wait, keys decoded from the bytes the terminal types, and the
 // program's waits and beeps as promises the browser settles in its own time.
 // The page's side of each call is the `host` object that page.mjs hands to
-// the module; the frames use only the renderer's sequences (listed in
-// Renderer.cpp). The grid half of the seam is the cell console's.
+// the module. The frames, the keys and the grid half of the seam are the VT
+// console's (platform/vt/VtConsole.h); the frames use only the renderer's
+// sequences (listed in Renderer.cpp).
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
@@ -15,10 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/cells/CellConsole.h"
-#include "platform/vt/KeyEventQueue.h"
-#include "platform/vt/Renderer.h"
-#include "platform/vt/TerminalText.h"
+#include "platform/vt/KeyDecoder.h"
+#include "platform/vt/VtConsole.h"
 
 // clang-format off
 // The page's terminal takes the screen's size and starts blank.
@@ -74,8 +73,6 @@ namespace quellivax::platform::web {
 
 namespace {
 
-using vt::TerminalView;
-
 // The terminal's input is taken in pieces of this size, so that a huge paste
 // is decoded as the program reads it rather than all at once.
 constexpr int InputPiece = 256;
@@ -88,27 +85,12 @@ double msOf(int64_t us) { return us == INT64_MAX ? -1 : double(us) / 1000.0; }
 // The earlier of two such times.
 double earlier(double a, double b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
-class WebPlatform final : public cells::CellConsole {
+class WebPlatform final : public vt::VtConsole {
 public:
     WebPlatform(int columns, int rows) {
-        screen().resize(columns, rows);
+        quellivax_open_screen(columns, rows);
         // The page's terminal has convertEol off: a line feed only moves down.
-        view_.lineFeedReturns = false;
-        quellivax_open_screen(screen().grid().width, screen().grid().height);
-        // The initial clear.
-        present();
-    }
-
-    // The output layer sends raw bytes only when it sees no usable window,
-    // which the page's screen always is; shown as glyphs all the same.
-    bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
-        present();
-        std::string text;
-        vt::appendTerminalText(text, bytes, count);
-        quellivax_write(text.data(), int(text.size()));
-        view_.valid = false;
-        written = count;
-        return true;
+        openScreen(columns, rows, false);
     }
 
     // The page's tone lasts its time, by the page's clock.
@@ -139,7 +121,7 @@ public:
             const int64_t left = clock.usUntil(deadline);
             const int64_t inputLeft = clock.usUntil(inputEndsBy);
             const bool wakeOnInput = inputLeft >= 0;
-            if (wakeOnInput && (std::exchange(woken_, false) || !input_.empty() || quellivax_input_pending() != 0))
+            if (wakeOnInput && (std::exchange(woken_, false) || !events().empty() || quellivax_input_pending() != 0))
                 return true;
             if (left <= 0) return false;
             // To the deadline; while input may end the wait, no later than
@@ -148,7 +130,7 @@ public:
             double ms = msOf(left);
             if (wakeOnInput) {
                 ms = earlier(ms, msOf(inputLeft));
-                if (std::optional<int64_t> due = input_.settlesAtMs())
+                if (std::optional<int64_t> due = keys().settlesAtMs())
                     ms = earlier(ms, double(std::max<int64_t>(*due - nowMs(), 0)));
             }
             quellivax_sleep(ms, wakeOnInput ? 1 : 0);
@@ -175,39 +157,33 @@ public:
     }
 
 protected:
-    cells::EventQueue& events() override { return input_; }
-
     void pumpInput() override { readPending(); }
 
-    // Produce, then perform: one write for the whole frame.
-    void present() override {
-        frame_.clear();
-        vt::renderFrame(screen(), view_, frame_);
-        // Nothing to send is the common case: a wait that input woke.
-        if (!frame_.empty()) quellivax_write(frame_.data(), int(frame_.size()));
+    bool sendFrame(const std::string& frame) override {
+        quellivax_write(frame.data(), int(frame.size()));
+        return true;
     }
+
+    bool sendText(const std::string& text) override { return sendFrame(text); }
 
 private:
     // Decodes what the terminal has typed, a piece at a time, until it gives
     // keys or there is no more.
     void readPending() {
         uint8_t bytes[InputPiece];
-        while (input_.empty()) {
+        while (events().empty()) {
             double arrivedMs = 0;
             int chunkEnded = 0;
             int count = quellivax_take_input(bytes, InputPiece, &arrivedMs, &chunkEnded);
             if (count == 0) break;
-            input_.feed(bytes, size_t(count), int64_t(arrivedMs));
+            keys().feed(bytes, size_t(count), int64_t(arrivedMs));
             // The terminal types each key's bytes at once, so what arrived
             // together never waits for more: a lone ESC is the Esc key now.
-            if (chunkEnded != 0) input_.settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
+            if (chunkEnded != 0) keys().settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
         }
-        input_.settle(nowMs());
+        keys().settle(nowMs());
     }
 
-    TerminalView view_;
-    std::string frame_;
-    vt::KeyEventQueue input_;
     bool woken_ = false;
 };
 

@@ -38,20 +38,16 @@ public:
     [[noreturn]] void exitProcess(int) override { std::abort(); }
 
 protected:
-    EventQueue& events() override { return queue_; }
     void pumpInput() override {
         ++pumps;
         if (arriving.empty()) return;
-        queue_.push(arriving.front());
+        events().push(arriving.front());
         arriving.pop_front();
     }
     void present() override {
         ++frames;
         screen().frameShown();
     }
-
-private:
-    EventQueue queue_;
 };
 
 InputEvent keyEvent(uint16_t virtualKey) {
