@@ -303,9 +303,8 @@ private:
     // all are written, `release` becomes the release bytes.
     bool writeToTerminal(std::string_view bytes, std::string_view release = {}) {
         const int64_t stallNs = WriteStallMs * 1000000;
-        sigset_t handlers = signalsThatWrite(), previous;
-        pthread_sigmask(SIG_BLOCK, &handlers, &previous);
         size_t done = 0;
+        signals_.frameBegins();
         {
             std::lock_guard<std::timed_mutex> frame(signals_.frameLock());
             // Once a closing signal has given the terminal back, nothing
@@ -325,18 +324,18 @@ private:
                 // While it waits, the signals may end or stop the program; their
                 // release bytes then land inside this frame, which only a
                 // terminal that stopped reading could show.
-                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                signals_.frameEnds();
                 const bool open = waitWritable(terminalFd_, WriteWaitSliceMs, options_.poll, outputBySelect_);
-                pthread_sigmask(SIG_BLOCK, &handlers, nullptr);
+                signals_.frameBegins();
                 // A terminal that is gone takes nothing more.
                 if (!open) break;
             }
-            // Before the handlers may run again: one that gave the terminal
-            // back with the release bytes of the frame before would leave the
+            // Before the signals are answered: one that gave the terminal back
+            // with the release bytes of the frame before would leave the
             // shell's cursor inside this one.
             if (done == bytes.size() && !release.empty()) signals_.noteRelease(release);
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        signals_.frameEnds();
         return done == bytes.size();
     }
 
