@@ -139,7 +139,7 @@ public:
     explicit TerminalPlatform(const TerminalOptions& options)
         : options_(options), signals_(options.signals != nullptr ? *options.signals : processSignals()),
           writeBytes_(options.writeBytes ? options.writeBytes : ::write), waitMask_(waitMask()),
-          origin_(monotonicNs()) {
+          clockNs_(options.clockNs ? options.clockNs : monotonicNs), origin_(clockNs_()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
         openWakePipe();
@@ -204,8 +204,8 @@ public:
         countsPerSecond = 1000000000;
         return true;
     }
-    int64_t performanceCounter() override { return monotonicNs() - origin_; }
-    uint32_t tickCount() override { return uint32_t((monotonicNs() - origin_) / 1000000); }
+    int64_t performanceCounter() override { return clockNs_() - origin_; }
+    uint32_t tickCount() override { return uint32_t((clockNs_() - origin_) / 1000000); }
 
     bool wait(int64_t deadline, int64_t inputEndsBy) override {
         return waitUntil(onMonotonic(deadline), onMonotonic(inputEndsBy));
@@ -310,17 +310,17 @@ private:
             // Once a closing signal has given the terminal back, nothing
             // follows the release bytes.
             const bool ending = signals_.closing();
-            int64_t lastProgress = monotonicNs();
+            int64_t lastProgress = clockNs_();
             while (!ending && done < bytes.size()) {
                 ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
                 if (n > 0) {
                     done += size_t(n);
-                    lastProgress = monotonicNs();
+                    lastProgress = clockNs_();
                     continue;
                 }
                 if (n < 0 && errno == EINTR) continue;
                 if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-                if (signals_.closing() || monotonicNs() - lastProgress >= stallNs) break;
+                if (signals_.closing() || clockNs_() - lastProgress >= stallNs) break;
                 // While it waits, the signals may end or stop the program; their
                 // release bytes then land inside this frame, which only a
                 // terminal that stopped reading could show.
@@ -354,12 +354,12 @@ private:
     // ends it early (true); by then means when the poll that found it woke.
     bool waitUntil(int64_t deadlineNs, int64_t inputEndsByNs) {
         inputEmptyAtNs_ = -1;
-        int64_t lookedAtNs = monotonicNs();
+        int64_t lookedAtNs = clockNs_();
         while (true) {
             // Interrupted, woken or fed: a resize or a resume shows at once.
             present();
             if (lookedAtNs <= inputEndsByNs && (!events().empty() || wakeGiven_.exchange(false))) return true;
-            const int64_t leftNs = deadlineNs - monotonicNs();
+            const int64_t leftNs = deadlineNs - clockNs_();
             if (leftNs <= 0) return false;
             int timeoutMs =
                 deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
@@ -369,9 +369,9 @@ private:
                 int dueMs = int(std::clamp<int64_t>(*due - nowMs(), 0, INT_MAX));
                 timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
             }
-            const int64_t pollFromNs = monotonicNs();
+            const int64_t pollFromNs = clockNs_();
             Ready ready = waitReady(true, watchInput, timeoutMs);
-            const int64_t polledNs = monotonicNs();
+            const int64_t polledNs = clockNs_();
             lookedAtNs = ready.input || ready.wake ? std::max(pollFromNs, polledNs - WakeLatencyNs) : polledNs;
             inputEmptyAtNs_ = ready.inputLooked && !ready.input ? polledNs : -1;
             if (ready.wake) drainWakePipe();
@@ -497,7 +497,7 @@ private:
     // Reads what the terminal has sent, at most one chunk, never waiting.
     // Right after a wait whose poll found nothing to read, that poll was the look.
     void readPending() {
-        const bool lookedJustNow = inputEmptyAtNs_ >= 0 && monotonicNs() - inputEmptyAtNs_ < FreshLookNs;
+        const bool lookedJustNow = inputEmptyAtNs_ >= 0 && clockNs_() - inputEmptyAtNs_ < FreshLookNs;
         inputEmptyAtNs_ = -1;
         if (inputWatched() && !lookedJustNow && waitReady(false, true, 0).input) {
             readChunk();
@@ -534,7 +534,7 @@ private:
         while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {}
     }
 
-    int64_t nowMs() const { return (monotonicNs() - origin_) / 1000000; }
+    int64_t nowMs() const { return (clockNs_() - origin_) / 1000000; }
     // A moment of the performance counter (the clock of the waits) on the
     // monotonic clock.
     int64_t onMonotonic(int64_t moment) const {
@@ -545,6 +545,7 @@ private:
     TerminalSignals& signals_;
     ssize_t (*writeBytes_)(int, const void*, size_t);
     const sigset_t waitMask_;
+    int64_t (*clockNs_)();  // the monotonic clock, in nanoseconds
     int64_t origin_;
     bool inputTty_ = false;
     bool outputTty_ = false;

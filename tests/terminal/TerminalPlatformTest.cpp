@@ -27,6 +27,7 @@
 
 #include "Deadline.h"
 #include "Pty.h"
+#include "VirtualTime.h"
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
 #include "platform/PcKeyboard.h"
@@ -112,6 +113,15 @@ TerminalOptions optionsFor(int inputFd, int outputFd, const char* term = "xterm-
     options.outputFd = outputFd;
     options.term = term;
     options.signals = &testSignals;
+    return options;
+}
+
+// The terminal's options in virtual time (VirtualTime.h).
+TerminalOptions virtualOptionsFor(const PseudoTerminal& tty) {
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = testing::virtualtime::poll;
+    options.clockNs = testing::virtualtime::clockNs;
+    testing::virtualtime::clear();
     return options;
 }
 
@@ -306,35 +316,28 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
 }
 
 // Bytes that decode to no key wake the platform's sleep, but the one-second
-// wait keeps its length; a key typed under the same noise still ends it.
+// wait keeps its length; a key typed under the same noise still ends it. In
+// virtual time: the noise every 5 ms.
 TEST(TerminalPlatform, BytesThatGiveNoKeyDoNotShortenTheWait) {
+    namespace virtualtime = testing::virtualtime;
     PseudoTerminal tty(80, 25);
-    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
-    std::atomic<bool> stop{false};
-    std::atomic<bool> typeKey{false};
-    std::thread noise([&] {
-        // A character outside code page 437, focus reports, a stray continuation byte.
-        const std::string_view bytes[] = {"\xe2\x82\xac", "\x1b[I", "\x80", "\x1b[O"};
-        for (size_t i = 0; !stop; ++i) {
-            std::string_view chunk = typeKey.exchange(false) ? "k" : bytes[i % std::size(bytes)];
-            [[maybe_unused]] ssize_t n = write(tty.master, chunk.data(), chunk.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    auto start = std::chrono::steady_clock::now();
+    testing::TestEnvironment environment(openTerminalPlatform(virtualOptionsFor(tty)));
+    // A character outside code page 437, focus reports, a stray continuation byte.
+    const std::string_view bytes[] = {"\xe2\x82\xac", "\x1b[I", "\x80", "\x1b[O"};
+    for (int i = 0; i * 5 <= 2100; ++i)
+        virtualtime::typeAfter(i * 5, tty.master, tty.slave, std::string(i == 201 ? "k" : bytes[i % std::size(bytes)]));
+    int64_t start = virtualtime::nowMs();
     console::input::sleepSeconds(1);
-    auto quiet = std::chrono::steady_clock::now() - start;
+    const int64_t quiet = virtualtime::nowMs() - start;
     std::string polled = console::input::pollKey();
 
-    typeKey = true;
-    start = std::chrono::steady_clock::now();
+    start = virtualtime::nowMs();
     console::input::sleepSeconds(1);
-    auto withKey = std::chrono::steady_clock::now() - start;
-    stop = true;
-    noise.join();
-    EXPECT_GE(quiet, std::chrono::milliseconds(1000));
+    const int64_t withKey = virtualtime::nowMs() - start;
+    virtualtime::clear();
+    EXPECT_GE(quiet, 1000);
     EXPECT_EQ(polled, "");
-    EXPECT_LT(withKey, std::chrono::milliseconds(1000));
+    EXPECT_LT(withKey, 1000);
     EXPECT_EQ(console::input::pollKey(), "k");
 }
 
@@ -478,10 +481,12 @@ struct Child {
     pid_t pid = -1;
 
     // In the child: `prepare` (limits, a process group of its own), then the
-    // platform, with the close-request handler reporting, then `play`, which
-    // never returns. `lifetime` seconds bound a broken test.
+    // platform, on `adjust`'s options, with the close-request handler
+    // reporting, then `play`, which never returns. `lifetime` seconds bound a
+    // broken test.
     void start(
-        unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {}) {
+        unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {},
+        const std::function<void(TerminalOptions&)>& adjust = [](TerminalOptions&) {}) {
         ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
         ASSERT_TRUE(testing::openTestPipe(report));
         pid = fork();
@@ -500,6 +505,7 @@ struct Child {
         prepare();
         TerminalOptions options = optionsFor(tty.slave, tty.slave);
         options.signals = nullptr;
+        adjust(options);
         testing::TestEnvironment environment(openTerminalPlatform(options));
         Platform* terminal = &environment.platform();
         terminal->setControlHandler(reportClose, true);
@@ -603,6 +609,52 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
         child.pid = -1;
         EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
         EXPECT_LT(took, std::chrono::seconds(2));
+        child.expectModeFromBefore();
+    }
+}
+
+// A terminal that takes nothing, and a clock that stands still, so that the
+// frame waits for it without end; the first refusal says so to the test.
+ssize_t refusingWrite(int, const void*, size_t) {
+    static bool told = false;
+    char waiting = 'w';
+    if (!told) told = write(closeReportFd, &waiting, 1) == 1;
+    errno = EAGAIN;
+    return -1;
+}
+int64_t stoppedClock() { return int64_t(1) << 40; }
+
+// However long a frame would wait for the terminal, an interrupt or a quit
+// that comes meanwhile ends the game at once, with the mode given back.
+TEST(TerminalPlatform, AnExitSignalEndsTheGameWhileAFrameWaitsWithoutEnd) {
+    for (int signalNumber : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Child child;
+        child.start(
+            20,
+            [](Platform& terminal) {
+                Cell cells[] = {{'H', 7}, {'I', 7}};
+                terminal.writeRow({0, 3}, cells, 2);
+                while (true) testing::sleepFor(terminal, 1, false);
+            },
+            [] {},
+            [](TerminalOptions& options) {
+                options.writeBytes = refusingWrite;
+                options.clockNs = stoppedClock;
+            });
+        char waiting = 0;
+        ASSERT_EQ(read(child.report[0], &waiting, 1), 1) << "the frame never waited";
+        const std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
+        kill(child.pid, signalNumber);
+        int status = 0;
+        pid_t gone = 0;
+        while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+            poll(nullptr, 0, 5);
+        ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
+        child.pid = -1;
+        EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
         child.expectModeFromBefore();
     }
 }
@@ -1211,19 +1263,20 @@ TEST(TerminalPlatform, ABeepRingsTheBellOnce) {
 // A terminal that takes nothing (a stalled link, Scroll Lock) until it gives
 // in, a few seconds after its first refusal; or a slow one (a link of a few
 // dozen bytes a second) that takes a few bytes now and then, never refusing
-// for long.
+// for long. In virtual time: each refusal takes 5 ms.
 std::atomic<bool> stalled{false};
 std::atomic<bool> stallOutlived{false};
-std::chrono::steady_clock::time_point firstRefusal;
+int64_t firstRefusalMs = -1;
 std::atomic<bool> slow{false};
-std::chrono::steady_clock::time_point lastTaken;
+int64_t lastTakenMs = 0;
 
 ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
-    auto now = std::chrono::steady_clock::now();
+    namespace virtualtime = testing::virtualtime;
+    const int64_t now = virtualtime::nowMs();
     if (stalled) {
-        if (firstRefusal == std::chrono::steady_clock::time_point()) firstRefusal = now;
-        if (now - firstRefusal < std::chrono::seconds(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (firstRefusalMs < 0) firstRefusalMs = now;
+        if (now - firstRefusalMs < 5000) {
+            virtualtime::advanceMs(5);
             errno = EAGAIN;
             return -1;
         }
@@ -1231,12 +1284,12 @@ ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
         stallOutlived = true;
     }
     if (slow) {
-        if (now - lastTaken < std::chrono::milliseconds(100)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (now - lastTakenMs < 100) {
+            virtualtime::advanceMs(5);
             errno = EAGAIN;
             return -1;
         }
-        lastTaken = now;
+        lastTakenMs = now;
         count = std::min<size_t>(count, 3);
     }
     return ::write(fd, bytes, count);
@@ -1248,15 +1301,16 @@ ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
 // longer than a stall the whole takes.
 TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     using namespace console::output;
+    namespace virtualtime = testing::virtualtime;
     PseudoTerminal tty(20, 5);
-    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    TerminalOptions options = virtualOptionsFor(tty);
     options.writeBytes = stalledWrite;
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
     clearScreen();
     printText("FIRST", PrintEnd::NewLine);
     testing::sleepFor(*terminal, 0, false);
-    firstRefusal = {};
+    firstRefusalMs = -1;
     stalled = true;
     printText("SECOND", PrintEnd::NewLine);
     testing::sleepFor(*terminal, 0, false);
@@ -1264,14 +1318,14 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     stalled = false;
     printText("THIRD", PrintEnd::NewLine);
     testing::sleepFor(*terminal, 0, false);
-    lastTaken = std::chrono::steady_clock::now();
+    lastTakenMs = virtualtime::nowMs();
     slow = true;
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = virtualtime::nowMs();
     printText("A SLOW FOURTH LINE", PrintEnd::NewLine);
     printText("AND A SLOW FIFTH", PrintEnd::Stay);
     testing::sleepFor(*terminal, 0, false);
     slow = false;
-    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the slow frame outlasted a stall";
+    EXPECT_GT(virtualtime::nowMs() - start, 1000) << "the slow frame outlasted a stall";
     VtEmulator vt(20, 5);
     vt.feed(tty.drain());
     EXPECT_EQ(vt.screen(), "FIRST\nSECOND\nTHIRD\nA SLOW FOURTH LINE\nAND A SLOW FIFTH\n");
@@ -1338,69 +1392,36 @@ TEST(TerminalPlatform, ATerminalWithoutAddressingOrSizeIsNoConsoleAndGetsGlyphs)
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Types bytes on the terminal at a set moment, from inside the platform's
-// own polls, and lets the platform go on only once the terminal holds them:
-// a key that arrives at that moment of a wait, however loaded the machine.
-struct TypingAt {
-    int master = -1;
-    int slave = -1;
-    std::string bytes;
-    Clock::time_point at;
-    bool typed = false;
-};
-TypingAt typing;
-
 void typeAndWaitForIt(int master, int slave, std::string_view bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     pollfd there{slave, POLLIN, 0};
     ASSERT_EQ(poll(&there, 1, 5000), 1) << "the terminal never held the typed bytes";
 }
 
-int pollAndTypeOnTime(pollfd* fds, nfds_t count, int timeoutMs) {
-    if (!typing.typed && !typing.bytes.empty()) {
-        const Clock::time_point now = Clock::now();
-        const auto untilThen = std::chrono::ceil<milliseconds>(typing.at - now).count();
-        if (untilThen > 0 && (timeoutMs < 0 || timeoutMs > untilThen)) {
-            int ready = ::poll(fds, count, int(untilThen));
-            if (ready != 0) return ready;
-            if (timeoutMs >= 0) timeoutMs -= int(untilThen);
-        }
-        if (Clock::now() >= typing.at) {
-            typeAndWaitForIt(typing.master, typing.slave, typing.bytes);
-            typing.typed = true;
-        }
-    }
-    return ::poll(fds, count, timeoutMs);
-}
-
-// The one-second wait on a terminal: a key typed while the program was busy
-// or by the wait's last test (900 ms) ends it early; one typed after the last
-// test leaves it its second. Either way the poll right after the wait takes
-// the key, even one typed in the untested rest.
+// The one-second wait on a terminal, in virtual time: a key typed while the
+// program was busy or by the wait's last test (900 ms) ends it at the key;
+// one typed after the last test leaves it its second. Either way the poll
+// right after the wait takes the key, even one typed in the untested rest.
 TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
+    namespace virtualtime = testing::virtualtime;
     const struct {
         int keyAtMs;  // -1: typed before the wait
         bool endsEarly;
-    } cases[] = {{-1, true}, {300, true}, {600, true}, {930, false}, {970, false}};
+    } cases[] = {{-1, true},  {0, true},    {1, true},    {300, true},  {600, true},
+                 {900, true}, {930, false}, {970, false}, {999, false}, {1000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE("a key at " + std::to_string(c.keyAtMs) + " ms");
         PseudoTerminal tty(80, 25);
-        TerminalOptions options = optionsFor(tty.slave, tty.slave);
-        options.poll = pollAndTypeOnTime;
-        testing::TestEnvironment environment(openTerminalPlatform(options));
+        testing::TestEnvironment environment(openTerminalPlatform(virtualOptionsFor(tty)));
         if (c.keyAtMs < 0) typeAndWaitForIt(tty.master, tty.slave, "s");
-        const Clock::time_point start = Clock::now();
-        typing = {tty.master, tty.slave, c.keyAtMs < 0 ? "" : "s", start + milliseconds(c.keyAtMs)};
+        const int64_t start = virtualtime::nowMs();
+        if (c.keyAtMs >= 0) virtualtime::typeAfter(c.keyAtMs, tty.master, tty.slave, "s");
         console::input::sleepSeconds(1);
-        const auto took = Clock::now() - start;
+        const int64_t took = virtualtime::nowMs() - start;
         std::string polled = console::input::pollKey();
-        typing = {};
+        virtualtime::clear();
         environment.close();
-        if (c.endsEarly) {
-            EXPECT_LT(took, milliseconds(1000));
-        } else {
-            EXPECT_GE(took, milliseconds(1000));
-        }
+        EXPECT_EQ(took, c.endsEarly ? std::max(c.keyAtMs, 0) : 1000);
         EXPECT_EQ(polled, "s");
     }
 }
@@ -1438,18 +1459,19 @@ uint16_t keyOf(Platform& terminal) {
 // Bytes that were there to read when the program got round to them go on
 // with the sequence before them, however long the program was busy.
 TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence) {
+    namespace virtualtime = testing::virtualtime;
     PseudoTerminal tty(80, 25);
-    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
+    testing::TestEnvironment environment(openTerminalPlatform(virtualOptionsFor(tty)));
     Platform* terminal = &environment.platform();
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
-    const Clock::time_point start = Clock::now();
+    const int64_t start = virtualtime::nowMs();
     {
         testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
         testing::waitForInput(*terminal);
     }
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, milliseconds(vt::EscapeTimeoutMs));
-    EXPECT_LT(took, std::chrono::seconds(5));
+    const int64_t took = virtualtime::nowMs() - start;
+    EXPECT_GE(took, vt::EscapeTimeoutMs);
+    EXPECT_LT(took, 5000);
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     InputEvent event;
     {
@@ -1461,12 +1483,12 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     typeAndWaitForIt(tty.master, tty.slave, "\x1b[");
     EXPECT_EQ(keyOf(*terminal), 0);
     typeAndWaitForIt(tty.master, tty.slave, "I");
-    std::this_thread::sleep_for(milliseconds(200));
+    virtualtime::advanceMs(200);
     EXPECT_EQ(keyOf(*terminal), 0) << "the report was cut into keys";
     // An ESC the program read, then looked again and saw nothing follow.
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
     EXPECT_EQ(keyOf(*terminal), 0);
-    std::this_thread::sleep_for(milliseconds(2 * vt::EscapeTimeoutMs));
+    virtualtime::advanceMs(2 * vt::EscapeTimeoutMs);
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
 }
 
@@ -1474,14 +1496,15 @@ std::vector<int> pollTimeouts;
 
 int pollRecordingTimeouts(pollfd* fds, nfds_t count, int timeoutMs) {
     pollTimeouts.push_back(timeoutMs);
-    return ::poll(fds, count, timeoutMs);
+    return testing::virtualtime::poll(fds, count, timeoutMs);
 }
 
 // While a lone ESC waits to settle, a wait without a time limit polls for no
-// longer than the decoder's timeout: the Esc key comes then, not later.
+// longer than the decoder's timeout: the Esc key comes then, not later (in
+// virtual time).
 TEST(TerminalPlatform, ALoneEscIsWaitedForNoLongerThanTheTimeout) {
     PseudoTerminal tty(80, 25);
-    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    TerminalOptions options = virtualOptionsFor(tty);
     options.poll = pollRecordingTimeouts;
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
@@ -1514,11 +1537,6 @@ int pollThatCannotWatchTheInput(pollfd* fds, nfds_t count, int timeoutMs) {
         if (fds[i].revents != 0) ++ready;
     }
     return ready > 0 ? ready : ::poll(fds, count, timeoutMs);
-}
-
-int countedPoll(pollfd* fds, nfds_t count, int timeoutMs) {
-    ++polls;
-    return ::poll(fds, count, timeoutMs);
 }
 
 int failingPoll(pollfd*, nfds_t, int) {
@@ -1573,39 +1591,47 @@ TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
 
 // A terminal that hung up reports it to every poll: it is not polled again,
 // so waits neither spin nor end early, and a wake still ends one (and is
-// used up by it: the next wait does not spin either).
+// used up by it: the next wait does not spin either). In virtual time, but
+// for the wake from another thread.
+int countedVirtualPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+    ++polls;
+    return testing::virtualtime::poll(fds, count, timeoutMs);
+}
+
 TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
+    namespace virtualtime = testing::virtualtime;
     auto tty = std::make_unique<PseudoTerminal>(80, 25);
     int slave = dup(tty->slave);  // outlives the other end
-    TerminalOptions options = optionsFor(slave, slave);
-    options.poll = countedPoll;
+    TerminalOptions options = virtualOptionsFor(*tty);
+    options.inputFd = options.outputFd = slave;
+    options.poll = countedVirtualPoll;
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
     tty.reset();
     polls = 0;
-    Clock::time_point start = Clock::now();
+    const int64_t start = virtualtime::nowMs();
     testing::sleepFor(*terminal, 300, true);
     testing::sleepFor(*terminal, 300, true);
-    const auto slept = Clock::now() - start;
+    const int64_t slept = virtualtime::nowMs() - start;
     EXPECT_LE(polls.load(), 6) << "polled again and again";
     std::thread waker([terminal] {
         std::this_thread::sleep_for(milliseconds(100));
         terminal->wake();
     });
-    start = Clock::now();
+    const Clock::time_point wokenFrom = Clock::now();
     {
         // A hung-up terminal brings no key: nothing but the wake can end it.
         testing::Deadline deadline("the wake to end a wait on a hung-up terminal");
         testing::waitForInput(*terminal);
     }
-    const auto woken = Clock::now() - start;
+    const auto woken = Clock::now() - wokenFrom;
     waker.join();
     polls = 0;
     testing::sleepFor(*terminal, 300, false);
     EXPECT_LE(polls.load(), 3) << "the wake left the next wait polling again and again";
     environment.close();
     close(slave);
-    EXPECT_GE(slept, milliseconds(600));
+    EXPECT_GE(slept, 600);
     EXPECT_LT(woken, std::chrono::seconds(5));
 }
 
