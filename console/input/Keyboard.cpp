@@ -139,7 +139,7 @@ std::string pollKey() {
     KeyCode code = takeKey();
     if (code == NoKey) return {};
     if (code < 256) return std::string(1, char(code));
-    return std::string{'\0', char((code >> 8) & 0xFF)};
+    return std::string{'\0', char(extendedCodeOf(code))};
 }
 
 void pumpConsoleInput() {
