@@ -575,6 +575,17 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
     }
 }
 
+// The system's poll, which tells the test the first time the platform waits
+// for the terminal to take bytes.
+int pollSayingItWaitsToWrite(pollfd* fds, nfds_t count, int timeoutMs) {
+    static bool told = false;
+    for (nfds_t i = 0; i < count && !told; ++i) {
+        char waiting = 'w';
+        if ((fds[i].events & POLLOUT) != 0) told = write(closeReportFd, &waiting, 1) == 1;
+    }
+    return ::poll(fds, count, timeoutMs);
+}
+
 // A terminal that has stopped reading (a stalled link, Scroll Lock): the
 // frames fill its buffer and wait for it, and yet each exit signal gives the
 // mode back and ends the process at once, by that signal.
@@ -582,21 +593,25 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         Child child;
-        child.start(20, [](Platform& terminal) {
-            // Frame after frame of new cells: far more than the terminal holds.
-            std::vector<Cell> row(80);
-            for (uint8_t n = 0;; ++n) {
-                for (int16_t y = 0; y < 25; ++y) {
-                    for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
-                    terminal.writeRow({0, y}, row.data(), int(row.size()));
+        child.start(
+            20,
+            [](Platform& terminal) {
+                // Frame after frame of new cells: far more than the terminal holds.
+                std::vector<Cell> row(80);
+                for (uint8_t n = 0;; ++n) {
+                    for (int16_t y = 0; y < 25; ++y) {
+                        for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
+                        terminal.writeRow({0, y}, row.data(), int(row.size()));
+                    }
+                    // A wait that looks at the input, as the game's do: a child
+                    // whose test is gone sees the terminal's end there.
+                    testing::sleepFor(terminal, 1, false);
                 }
-                // A wait that looks at the input, as the game's do: a child
-                // whose test is gone sees the terminal's end there.
-                testing::sleepFor(terminal, 1, false);
-            }
-        });
-        // Nobody reads the terminal: let the child fill it and wait on it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            },
+            [] {}, [](TerminalOptions& options) { options.poll = pollSayingItWaitsToWrite; });
+        // Nobody reads the terminal: the child fills it, and then waits on it.
+        char waiting = 0;
+        ASSERT_EQ(read(child.report[0], &waiting, 1), 1) << "the child never waited for the terminal";
         auto sent = std::chrono::steady_clock::now();
         kill(child.pid, signalNumber);
         int status = 0;
