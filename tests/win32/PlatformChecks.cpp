@@ -439,9 +439,9 @@ void checkTime(Checks& checks, Platform& real) {
         shortest = std::min(shortest, slept);
         longest = std::max(longest, slept);
     }
-    checks.expect(shortest >= 250 && longest < 250 + 125 + 100,
-                  "a beep lasts its 250 ms" + tookText(shortest) + ", the shortest;" + tookText(longest) +
-                      ", the longest");
+    checks.expect(
+        shortest >= 250 && longest < 250 + 125 + 100,
+        "a beep lasts its 250 ms" + tookText(shortest) + ", the shortest;" + tookText(longest) + ", the longest");
 }
 
 // The game's tick: a second's wait with nothing typed lasts a second, in
