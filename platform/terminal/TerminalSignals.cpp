@@ -15,7 +15,9 @@
 //     and a program blocked in a wait is woken to draw it (so is one resumed).
 // Once a closing signal (an interrupt, a quit, a hang-up, a termination, a
 // crash) has begun the process's end, nothing takes the terminal again: not
-// a continue, not the end of a suspend, not a frame.
+// a continue, not the end of a suspend, not a frame. One whose handler writes
+// to the terminal that comes while a frame is written is answered once the
+// frame is out (frameBegins).
 #include "platform/terminal/TerminalSignals.h"
 
 #include <fcntl.h>
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "SystemPoll.h"
 #include "platform/Platform.h"
@@ -45,6 +48,8 @@ constexpr auto FrameWaitOnClose = std::chrono::milliseconds(1000);
 // How long a closing waits for a continue that takes the terminal again on
 // another thread, a matter of microseconds unless that thread is held up.
 constexpr int TakingWaitMs = 1000;
+// The signals whose handlers write to the terminal (signalsThatWrite).
+constexpr int WritingSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM};
 // The close-request thread needs little: a small stack, so that it can be had
 // under tight memory limits.
 constexpr size_t CloseThreadStack = 256 * 1024;
@@ -142,6 +147,13 @@ void ProcessSignals::onContinue(int) {
 
 void ProcessSignals::onFatalSignal(int signalNumber) {
     int saved = errno;
+    if (own.deferToFrame(signalNumber)) {
+        // Answered at the frame's end, by this handler: it stays for that
+        // delivery (SA_RESETHAND took it for this one).
+        installHandler(signalNumber, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+        errno = saved;
+        return;
+    }
     own.beginClosing();
     raise(signalNumber);
     errno = saved;
@@ -149,6 +161,10 @@ void ProcessSignals::onFatalSignal(int signalNumber) {
 
 void ProcessSignals::onSuspend(int) {
     int saved = errno;
+    if (own.deferToFrame(SIGTSTP)) {
+        errno = saved;
+        return;
+    }
     own.suspending_ = 1;
     own.giveTerminalBack();
     restoreDefaultAction(SIGTSTP);
@@ -299,6 +315,25 @@ void TerminalSignals::giveTerminalBack() {
     if (haveMode_) tcsetattr(inputFd_, TCSANOW, &original_);
 }
 
+bool TerminalSignals::deferToFrame(int signalNumber) {
+    if (!framing_ ||
+        std::find(std::begin(WritingSignals), std::end(WritingSignals), signalNumber) == std::end(WritingSignals))
+        return false;
+    deferred_.fetch_or(uint32_t(1) << signalNumber);
+    return true;
+}
+
+void TerminalSignals::frameEnds() {
+    framing_ = false;
+    uint32_t noted = deferred_.exchange(0);
+    for (int signalNumber = 1; noted != 0; ++signalNumber) {
+        const uint32_t bit = uint32_t(1) << signalNumber;
+        if ((noted & bit) == 0) continue;
+        noted &= ~bit;
+        raise(signalNumber);
+    }
+}
+
 void TerminalSignals::forgetTerminal() {
     releaseIndex_ = -1;
     haveMode_ = false;
@@ -351,7 +386,7 @@ bool closeThreadRuns() { return own.closeThreadRuns(); }
 sigset_t signalsThatWrite() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM}) sigaddset(&set, signalNumber);
+    for (int signalNumber : WritingSignals) sigaddset(&set, signalNumber);
     return set;
 }
 
