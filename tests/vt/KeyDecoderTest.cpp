@@ -13,7 +13,7 @@
 #include "console/input/Keyboard.h"
 #include "platform/PcKeyboard.h"
 #include "platform/vt/KeyDecoder.h"
-#include "platform/vt/KeyEventQueue.h"
+#include "platform/vt/KeyInput.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::platform::vt {
@@ -682,7 +682,9 @@ namespace {
 // case ends in "x" where what comes after it must come through as itself.
 TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
     const std::string csi = "\x1b[";
-    auto zeros = [](int n) { return std::string(size_t(n), '0'); };
+    // CSI and n zeros, built by appending: g++ 12's optimizer warns falsely
+    // (-Wrestrict) of the inserting `csi + std::string(...)`.
+    auto csiZeros = [&csi](int n) { return std::string(csi).append(size_t(n), '0'); };
     const KeyCode x = 'x';
     const struct {
         const char* what;
@@ -690,9 +692,9 @@ TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
         std::vector<KeyCode> codes;
     } cases[] = {
         // The parameters "0...01;5" of 15, 16 (the most) and 17 bytes.
-        {"15 bytes of parameters", csi + zeros(12) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
-        {"16 bytes of parameters", csi + zeros(13) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
-        {"17 bytes of parameters", csi + zeros(14) + "1;5Ax", {x}},
+        {"15 bytes of parameters", csiZeros(12) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
+        {"16 bytes of parameters", csiZeros(13) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
+        {"17 bytes of parameters", csiZeros(14) + "1;5Ax", {x}},
         // The numbered keys: the first, the last, and past them.
         {"CSI 0 ~", csi + "0~x", {x}},
         {"CSI 1 ~", csi + "1~x", {expectedCode("Home", 0), x}},
@@ -735,7 +737,7 @@ TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
         {"CR in CSI", csi + "1\r", {13}},
         {"Tab in SS3", "\x1bO\t", {9}},
         {"CR after CSI [", csi + "[\r", {13}},
-        {"CR in a sequence too long", csi + zeros(20) + "\r", {13}},
+        {"CR in a sequence too long", csiZeros(20) + "\r", {13}},
         {"CR in a UTF-8 character", "\xe2\x96\r", {13}},
     };
     for (const auto& c : cases) {
@@ -780,19 +782,20 @@ TEST_F(KeyDecoderTest, ReportsATerminalSendsUnaskedAreNoKeys) {
     }
 }
 
-// The queue settles what waits for more bytes at the decoder's timeout after
+// The input settles what waits for more bytes at the decoder's timeout after
 // it began, not a millisecond before; bytes it finds waiting after a busy
 // spell go on with the sequence, bytes read that late do not.
-TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequence) {
-    KeyEventQueue queue;
+TEST_F(KeyDecoderTest, TheInputSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequence) {
+    cells::EventQueue queue;
+    KeyInput input(queue);
     const uint8_t esc = 0x1b;
-    queue.feed(&esc, 1, 1000);
-    ASSERT_TRUE(queue.settlesAtMs().has_value());
-    EXPECT_EQ(*queue.settlesAtMs(), 1000 + EscapeTimeoutMs);
-    queue.settle(1000 + EscapeTimeoutMs - 1);
+    input.feed(&esc, 1, 1000);
+    ASSERT_TRUE(input.settlesAtMs().has_value());
+    EXPECT_EQ(*input.settlesAtMs(), 1000 + EscapeTimeoutMs);
+    input.settle(1000 + EscapeTimeoutMs - 1);
     EXPECT_TRUE(queue.empty());
-    queue.settle(1000 + EscapeTimeoutMs);
-    EXPECT_FALSE(queue.settlesAtMs().has_value());
+    input.settle(1000 + EscapeTimeoutMs);
+    EXPECT_FALSE(input.settlesAtMs().has_value());
     InputEvent event;
     ASSERT_TRUE(queue.take(event));
     EXPECT_EQ(translateKeyEvent(event.key), 27);
@@ -803,7 +806,8 @@ TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequen
     } cases[] = {{true, {keys::Up}}, {false, {27, '[', 'A'}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.found ? "found waiting" : "read late");
-        KeyEventQueue late;
+        cells::EventQueue arrived;
+        KeyInput late(arrived);
         late.feed(&esc, 1, 2000);
         const uint8_t rest[] = {'[', 'A'};
         if (c.found)
@@ -811,7 +815,7 @@ TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequen
         else
             late.feed(rest, sizeof rest, 5000);
         std::vector<KeyCode> codes;
-        while (late.take(event))
+        while (arrived.take(event))
             if (event.key.keyDown) codes.push_back(translateKeyEvent(event.key));
         EXPECT_EQ(codes, c.codes);
     }
