@@ -281,33 +281,19 @@ void planFrame(const Line& line, const Grid& target, const TerminalView& view, c
     std::vector<Run> runs;
     Path paths[2];
     paths[Shown] = {true, 0, frame.pen};
-    // From row `blankFrom` on every row is to be blank, which the Erased state
-    // gives for no bytes. Once the Shown state costs more than the Erased one
-    // and the cursor's jump to its place, no way on from it is cheaper at the
-    // end, nor is a way from it into Erased (its erase alone is bytes more):
-    // the Shown state is dropped, and a clear of the screen plans only the
-    // rows up to its erase.
-    size_t blankFrom = rows;
-    while (blankFrom > 0 && wantEnds[blankFrom - 1] == 0) --blankFrom;
-    const long cursorJump = output::jumpCost(line, cursorRow, cursorCol);
     for (size_t i = 0; i < rows; ++i) {
-        if (i >= blankFrom && paths[Shown].reached && paths[Erased].reached &&
-            paths[Shown].cost > paths[Erased].cost + cursorJump)
-            paths[Shown].reached = false;
         const int y = first + int(i);
         const Cell* want = &target.cells[size_t(y) * size_t(width)];
         const RowPair row{want, &view.shown.cells[size_t(y) * size_t(width)], width, wantEnds[i],
                           contentBound(view.shown, y)};
-        const bool fromShown = paths[Shown].reached;
         // Past the farther of the two ends both rows are blank.
         bool equal = true;
-        for (int x = 0; fromShown && x < std::max(row.wantEnd, row.haveEnd) && equal; ++x)
-            equal = same(want[x], row.shown(x));
+        for (int x = 0; x < std::max(row.wantEnd, row.haveEnd) && equal; ++x) equal = same(want[x], row.shown(x));
         plans.clear();
         runs.clear();
-        if (fromShown && !equal) changedRowPlans(plans, runs, row);
+        if (!equal) changedRowPlans(plans, runs, row);
         std::optional<RowWork> below, fromBlank;
-        if (fromShown && mayEraseBelow) {
+        if (mayEraseBelow) {
             RowWork work;
             if (eraseBelowPlan(work, row, equal, runs)) below = work;
         }

@@ -215,11 +215,6 @@ Move vertical(const Line& line, int from, int row) {
     return best;
 }
 
-// Straight to (row, col), from wherever the pen is.
-Move jump(const Line& line, int row, int col) {
-    return row == 0 && col == 0 ? sent(line, Home) : sent(line, Cup, row + 1, col + 1);
-}
-
 void send(Stroke& stroke, const Move& move, const Cell* cells) {
     for (size_t i = 0; i < move.count; ++i) {
         const Move::Step& step = move.steps[i];
@@ -271,7 +266,7 @@ void setAttribute(Stroke& stroke, uint16_t attribute) {
 void moveTo(const Line& line, Stroke& stroke, int row, int col, const Cell* cells) {
     const Pen pen = stroke.pen;
     if (pen.row == row && pen.colKnown && pen.col == col) return;
-    Move best = jump(line, row, col);
+    Move best = row == 0 && col == 0 ? sent(line, Home) : sent(line, Cup, row + 1, col + 1);
     // Along the row from column 0, where new lines and CR leave the cursor.
     Move fromHome = Unpriced;
     auto home = [&]() -> const Move& {
@@ -299,8 +294,6 @@ void moveTo(const Line& line, Stroke& stroke, int row, int col, const Cell* cell
     stroke.pen.col = col;
     stroke.pen.colKnown = true;
 }
-
-long jumpCost(const Line& line, int row, int col) { return jump(line, row, col).cost; }
 
 void drawCells(Stroke& stroke, const Cell* cells, int from, int to) {
     for (int x = from; x < to; ++x) {

@@ -42,9 +42,6 @@ struct Line {
 // The cheapest way from the pen to (row, col); `cells` is what that row shows
 // once the frame is done, for writing cells again where that is cheapest.
 void moveTo(const Line& line, Stroke& stroke, int row, int col, const Cell* cells);
-// What the jump straight to (row, col) costs (CUP, or HOME to the top-left
-// cell): moveTo never sends more.
-long jumpCost(const Line& line, int row, int col);
 // Cells `from` to `to` of a row, written at the pen, which follows them.
 void drawCells(Stroke& stroke, const Cell* cells, int from, int to);
 // At the pen, each in the default rendition, since the blanks they bring
