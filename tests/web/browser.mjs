@@ -83,6 +83,7 @@ export async function openBrowser({ touch = false } = {}) {
   return {
     browser,
     origin,
+    server,
     async close() {
       await browser.close();
       server.close();
