@@ -96,7 +96,8 @@ export function keptSetting(checkbox, name, apply) {
 }
 
 // The ending line's words for the game's final screen, given as its rows: the
-// verdict the screen shows (won, failed, or neither: the player quit) with the
+// verdict lines the screen shows, each with the rule that gave it (both when
+// the last minute also made the cookies), or that the player quit, with the
 // cookies and minutes; null when the rows are not a final screen.
 export function verdictOf(rows) {
   const top = rows.indexOf('GAME OVER !');
@@ -106,9 +107,9 @@ export function verdictOf(rows) {
   if (!cookies || !minutes) return null;
   const said = rows.slice(top + 3);
   const verdicts = [];
-  if (said.includes('You did it!')) verdicts.push('won');
-  if (said.includes('you failed!')) verdicts.push('failed');
-  if (verdicts.length === 0) verdicts.push('quit');
+  if (said.includes('You did it!')) verdicts.push('you did it (more than 499 cookies)');
+  if (said.includes('you failed!')) verdicts.push('you failed (the 60 minutes are up)');
+  if (verdicts.length === 0) verdicts.push('you quit');
   const count = (number, noun) => `${number} ${noun}${number === '1' ? '' : 's'}`;
-  return `Game over: you ${verdicts.join(' and ')}, with ${count(cookies[1], 'cookie')} in ${count(minutes[1], 'minute')}.`;
+  return `Game over: ${verdicts.join(' and ')}, with ${count(cookies[1], 'cookie')} in ${count(minutes[1], 'minute')}.`;
 }

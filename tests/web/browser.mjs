@@ -176,8 +176,9 @@ export async function playToEnd(page, clock, give, look = async () => {}) {
 // `minutes`, by the game's rule: more than 499 cookies is won, more than 59
 // minutes failed, and a tick can cross both.
 export function verdictFor(cookies, minutes) {
-  const verdicts = [cookies > 499 && 'won', minutes > 59 && 'failed'].filter(Boolean);
-  return verdicts.length > 0 ? verdicts.join(' and ') : 'quit';
+  const verdicts = [cookies > 499 && 'you did it (more than 499 cookies)',
+    minutes > 59 && 'you failed (the 60 minutes are up)'].filter(Boolean);
+  return verdicts.length > 0 ? verdicts.join(' and ') : 'you quit';
 }
 
 export async function screenOf(page, cursorMark = '') {

@@ -148,7 +148,7 @@ test('a whole game runs to its final screen under virtual time', chromiumOnly, a
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
   assert.equal(ending.text.replace(/\s+/g, ' '),
-    `Game over: you ${verdictFor(cookies, minutes)}, with ${cookies} cookies in ${minutes} minutes. Play again`);
+    `Game over: ${verdictFor(cookies, minutes)}, with ${cookies} cookies in ${minutes} minutes. Play again`);
   assert.equal(await page.evaluate(() => document.querySelector('#screen').contains(document.querySelector('#ending'))),
     false);
   await clock.during(() => page.click('#ending button'));

@@ -180,7 +180,7 @@ test('a whole game played by taps alone, upright', chromiumOnly, async () => {
   await clock.during(() => tapAnswer(page, ''));
   await clock.run(100);
   assert.equal(await page.$eval('#ending .ending-text', (element) => element.textContent),
-    `Game over: you ${verdictFor(Number(cookies), Number(minutes))}, with ${cookies} cookies in ${minutes} minutes.`);
+    `Game over: ${verdictFor(Number(cookies), Number(minutes))}, with ${cookies} cookies in ${minutes} minutes.`);
   // Every tick's beep sounded (a repair beeps more): the first tap made the
   // tone's context.
   const tones = await page.evaluate(() => window.tones);

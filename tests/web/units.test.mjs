@@ -6,23 +6,28 @@ import { test } from 'node:test';
 import { verdictOf } from '../../platform/web/controls.mjs';
 import { changedRows } from '../../platform/web/reader.mjs';
 
-test('the ending line names the verdict the final screen shows', () => {
+test('the ending line says the verdict lines the final screen shows, with their rules', () => {
   const final = (...rows) => ['GAME OVER !', ...rows, '? ', ''];
+  const won = 'you did it (more than 499 cookies)';
+  const failed = 'you failed (the 60 minutes are up)';
   const cases = [
     [final('Your factory made 505 cookies', 'in 21 minutes', 'You did it!'),
-      'Game over: you won, with 505 cookies in 21 minutes.'],
+      `Game over: ${won}, with 505 cookies in 21 minutes.`],
     [final('Your factory made 300 cookies', 'in 60 minutes', 'you failed!'),
-      'Game over: you failed, with 300 cookies in 60 minutes.'],
-    // Both limits crossed in the same tick: the screen says both.
-    [final('Your factory made 501 cookies', 'in 60 minutes', 'You did it!', 'you failed!'),
-      'Game over: you won and failed, with 501 cookies in 60 minutes.'],
+      `Game over: ${failed}, with 300 cookies in 60 minutes.`],
+    // Both limits crossed in the same tick: the screen says both, in its order.
+    [final('Your factory made 503.9998 cookies', 'in 60 minutes', 'You did it!', 'you failed!'),
+      `Game over: ${won} and ${failed}, with 503.9998 cookies in 60 minutes.`],
+    [final('Your factory made 499.5 cookies', 'in 27 minutes', 'You did it!'),
+      `Game over: ${won}, with 499.5 cookies in 27 minutes.`],
     // q at the start: neither line.
     [final('Your factory made 0 cookies', 'in 0 minutes'), 'Game over: you quit, with 0 cookies in 0 minutes.'],
     [final('Your factory made 1 cookies', 'in 1 minutes'), 'Game over: you quit, with 1 cookie in 1 minute.'],
+    [final('Your factory made 2 cookies', 'in 2 minutes'), 'Game over: you quit, with 2 cookies in 2 minutes.'],
     // A repair can cost more cookies than were made.
     [final('Your factory made-40 cookies', 'in 7 minutes'), 'Game over: you quit, with -40 cookies in 7 minutes.'],
     [final('Your factory made 2.5 cookies', 'in 3 minutes', 'you failed!'),
-      'Game over: you failed, with 2.5 cookies in 3 minutes.'],
+      `Game over: ${failed}, with 2.5 cookies in 3 minutes.`],
     // Not a final screen: no words of its own.
     [['INPUT SPEED (1-5)', '?'], null],
     [['GAME OVER !'], null],
