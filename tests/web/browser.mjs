@@ -181,6 +181,26 @@ export function verdictFor(cookies, minutes) {
   return verdicts.length > 0 ? verdicts.join(' and ') : 'you quit';
 }
 
+// `promise`, or a failure after `ms` that says what was waited for: a wait
+// that a break would make endless ends by its own deadline.
+export function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${ms} ms for ${what}, in vain`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Waits until `condition(arg)`, run in the page, is true; fails after
+// `timeout` naming `what` it waited for.
+export async function waitFor(page, what, condition, arg, { timeout = 10000 } = {}) {
+  try {
+    return await page.waitForFunction(condition, { timeout }, arg);
+  } catch (error) {
+    throw new Error(`waited ${timeout} ms for ${what}, in vain (${error.message.split('\n')[0]})`);
+  }
+}
+
 export async function screenOf(page, cursorMark = '') {
   return page.evaluate(readScreen, cursorMark);
 }
@@ -218,11 +238,12 @@ export async function bufferOf(page) {
 export async function virtualTime(page) {
   const cdp = await page.createCDPSession();
   const clock = {
-    // Lets `ms` of the page's time pass.
+    // Lets `ms` of the page's time pass; a page that never lets it (one that
+    // keeps its thread busy) fails by a deadline of ours.
     async run(ms) {
       const expired = new Promise((resolve) => cdp.once('Emulation.virtualTimeBudgetExpired', resolve));
       await cdp.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: ms });
-      await expired;
+      await within(expired, 20000 + ms, `${ms} ms of the page's virtual time to pass`);
     },
     // Lets time pass in small steps until the DOM shows what the terminal
     // holds: xterm.js draws the DOM on animation frames, after the parse.
