@@ -279,6 +279,7 @@ export function startPage(create, room, ending) {
   // A held key that ended the game does not start the next one.
   again.addEventListener('keydown', (event) => event.repeat && event.preventDefault());
   page.muted = false;
+  page.onEnd = () => {};
 
   page.run = () => {
     ending.hidden = true;
@@ -289,6 +290,7 @@ export function startPage(create, room, ending) {
       if (page.host !== host) return;
       text.textContent = verdict ?? Endings[how];
       ending.hidden = false;
+      page.onEnd(how, text.textContent);
       if (how !== 'closed') again.focus();
     };
     page.host = host;
@@ -317,7 +319,11 @@ export function startPage(create, room, ending) {
 export function startSite(create, document) {
   const byId = (id) => document.getElementById(id);
   const page = startPage(create, byId('screen'), byId('ending'));
-  page.reader = new ScreenReader(page.terminal, byId('screen-text'), byId('announcer'));
+  page.reader = new ScreenReader(page.terminal, byId('screen-text'), byId('announcer'), byId('urgent'));
+  // The final screen has said how the game went; an ending without one
+  // (the program stopped) is said here.
+  page.onEnd = (how, words) => how === 'failed' && page.reader.say([words]);
+  byId('read-screen').addEventListener('click', () => page.reader.readAll());
   connectKeypad(byId('keys'), page.terminal);
   keptSetting(byId('mute'), 'mute', (on) => {
     page.muted = on;
