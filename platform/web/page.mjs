@@ -275,11 +275,34 @@ export function startPage(create, room, ending) {
 
   const text = ending.querySelector('.ending-text');
   const again = ending.querySelector('button');
-  again.addEventListener('click', () => page.run());
-  // A held key that ended the game does not start the next one.
-  again.addEventListener('keydown', (event) => event.repeat && event.preventDefault());
   page.muted = false;
   page.onEnd = () => {};
+  // Once, however many ways the button is pressed at once.
+  const playAgain = () => {
+    if (page.host !== null && page.host.finished && !ending.hidden) page.run();
+  };
+  again.addEventListener('click', playAgain);
+  // Enter and Space on the button start the next game here, as a button's
+  // own keys do (Enter as it goes down, Space as it comes up after going down
+  // on it), rather than through the click a browser may or may not make of
+  // them; a held key that ended the game does not start the next one.
+  let spaceDown = false;
+  again.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    if (event.repeat) return;
+    if (event.key === ' ') spaceDown = true;
+    else playAgain();
+  });
+  again.addEventListener('keyup', (event) => {
+    if (event.key !== ' ') return;
+    event.preventDefault();
+    if (spaceDown) playAgain();
+    spaceDown = false;
+  });
+  again.addEventListener('blur', () => {
+    spaceDown = false;
+  });
 
   page.run = () => {
     ending.hidden = true;

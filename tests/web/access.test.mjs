@@ -49,6 +49,12 @@ const activeElement = (page) => page.evaluate(() => {
   return element.id || element.className || element.tagName;
 });
 
+async function shiftTab(page) {
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+}
+
 test('the page says what it is', async () => {
   const { page, errors } = await openGame(session);
   const said = await page.evaluate(() => ({
@@ -100,40 +106,77 @@ test('axe-core finds no violation on the first screen, a working screen and the 
   await page.close();
 });
 
-for (const key of ['Enter', ' ']) {
-  test(`keyboard alone: the ending's button takes the focus and ${key === ' ' ? 'Space' : key} plays again`, async () => {
-    const { page, errors } = await openGame(session);
-    await quitGame(page);
-    // The key that ends the game held down: its repeats do not start the next.
-    await page.keyboard.down('Enter');
-    await page.waitForFunction(() => document.activeElement === document.querySelector('#ending button'));
-    await page.keyboard.down('Enter');
-    await page.keyboard.up('Enter');
-    const ending = await page.evaluate(() => {
-      const button = document.querySelector('#ending button');
-      const style = getComputedStyle(button);
-      return {
-        hidden: document.querySelector('#ending').hidden,
-        text: document.querySelector('#ending .ending-text').textContent,
-        outline: `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`,
-      };
-    });
-    assert.deepEqual(ending, {
-      hidden: false,
-      text: 'Game over: you quit, with 0 cookies in 0 minutes.',
-      outline: 'solid 3px rgb(255, 255, 0)',
-    });
-    if (key === 'Enter') await page.screenshot({ path: join(shotsDir, `ending-${engine}.png`) });
-    await page.keyboard.press(key);
-    await waitForScreen(page, /^QUELLIVAX\n[^]*INPUT SPEED \(1-5\)\n\?\n$/);
-    assert.equal(await page.$eval('#ending', (element) => element.hidden), true);
+// What the focus may have done before the game ends, the keyboard's way and
+// the mouse's.
+const Histories = {
+  'the focus never moved': async () => {},
+  'Shift+Tab off the screen, then a key typed beside it': async (page) => {
+    await shiftTab(page);
+    assert.equal(await activeElement(page), 'announce');
+  },
+  'Shift+Tab off the screen and Tab back': async (page) => {
+    await shiftTab(page);
+    await page.keyboard.press('Tab');
     assert.equal(await activeElement(page), 'xterm-helper-textarea');
-    // The new game takes its keys as the first did.
-    await answer(page, '2');
-    await waitForScreen(page, '? 2\nENTER S TO START OR Q TO QUIT.\n?');
-    assert.deepEqual(errors, []);
-    await page.close();
-  });
+    // The Tab moved the focus; it typed nothing into the answer.
+    await page.keyboard.type('|');
+    await waitForScreen(page, 'INPUT SPEED (1-5)\n? |\n');
+    await page.keyboard.press('Backspace');
+  },
+  'a click beside the screen': async (page) => {
+    await page.click('#how li');
+    assert.equal(await activeElement(page), 'BODY');
+  },
+};
+
+for (const [history, before] of Object.entries(Histories)) {
+  for (const key of ['Enter', ' ']) {
+    test(`keyboard alone, ${history}: "Play again" takes the focus and ${key === ' ' ? 'Space' : key} plays again, once`, async () => {
+      const { page, errors } = await openGame(session);
+      await before(page);
+      await quitGame(page);
+      // The key that ends the game held down: its repeats do not start the next.
+      await page.keyboard.down('Enter');
+      await waitFor(page, 'the focus on "Play again"', () => document.activeElement === document.querySelector('#ending button'));
+      await page.keyboard.down('Enter');
+      await page.keyboard.up('Enter');
+      const ending = await page.evaluate(() => {
+        const button = document.querySelector('#ending button');
+        const style = getComputedStyle(button);
+        return {
+          hidden: document.querySelector('#ending').hidden,
+          text: document.querySelector('#ending .ending-text').textContent,
+          outline: `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`,
+        };
+      });
+      assert.deepEqual(ending, {
+        hidden: false,
+        text: 'Game over: you quit, with 0 cookies in 0 minutes.',
+        outline: 'solid 3px rgb(255, 255, 0)',
+      });
+      if (key === 'Enter' && history === 'the focus never moved') {
+        await page.screenshot({ path: join(shotsDir, `ending-${engine}.png`) });
+      }
+      await page.evaluate(() => {
+        window.runs = 0;
+        const run = window.quellivax.run;
+        window.quellivax.run = () => {
+          window.runs += 1;
+          return run();
+        };
+      });
+      await page.keyboard.press(key);
+      await waitForScreen(page, /^QUELLIVAX\n[^]*INPUT SPEED \(1-5\)\n\?\n$/);
+      assert.equal(await page.$eval('#ending', (element) => element.hidden), true);
+      assert.equal(await activeElement(page), 'xterm-helper-textarea');
+      // The new game takes its keys as the first did; it was started once.
+      await answer(page, '2');
+      await waitForScreen(page, '? 2\nENTER S TO START OR Q TO QUIT.\n?');
+      assert.equal(await page.evaluate(() => window.runs), 1);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 }
 
 test('keys typed beside the screen reach the game; the screen shows where keys go', async () => {
