@@ -53,15 +53,23 @@ const GameKeys = new Set(['Enter', 'Backspace', 'Delete', 'Escape', 'Insert', 'H
 
 // A game key pressed while the page, not the screen, has the focus (after a
 // click beside the screen, say) moves the focus to the screen and is typed
-// there, by the terminal's own handling of that key; while `playing()`.
+// there, while `playing()`: a character as the terminal types it (xterm.js
+// leaves a capital letter to the keypress that a handled key never gets), an
+// editing key by the terminal's own handling of that key. A character made
+// with AltGr (Ctrl and Alt on Windows) is a character.
 export function routeStrayKeys(terminal, playing) {
   terminal.element.ownerDocument.addEventListener('keydown', (event) => {
     const textarea = terminal.textarea;
     if (!playing() || !textarea || event.defaultPrevented || terminal.element.contains(event.target)) return;
-    if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+    const altGraph = event.getModifierState?.('AltGraph') === true;
+    if (((event.ctrlKey || event.altKey) && !altGraph) || event.metaKey || event.isComposing) return;
     if (!(event.key.length === 1 || GameKeys.has(event.key)) || controlOwns(event.target, event)) return;
     event.preventDefault();
     terminal.focus();
+    if (event.key.length === 1) {
+      terminal.input(event.key, true);
+      return;
+    }
     const { key, code, keyCode, which, location, shiftKey, repeat } = event;
     textarea.dispatchEvent(new KeyboardEvent('keydown',
       { key, code, keyCode, which, location, shiftKey, repeat, bubbles: true, cancelable: true }));

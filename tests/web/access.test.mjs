@@ -1,8 +1,10 @@
 // The page for a player without a mouse or without sight, in Chromium and in
 // Firefox: what the page says it is, axe-core's check, the keyboard alone from
-// the first screen to the next game, keys typed beside the screen, the
-// screen's text and its announcements, the mute control, and the page opened
-// where its program cannot load. Every test ends with no error on the page.
+// the first screen to the next game (whatever the focus did before), keys as
+// keyboards type them beside the screen and into it, the screen's text, what
+// a listener is told over a whole game, the announce setting both ways, the
+// mute control, and the page opened where its program cannot load. Every test
+// ends with no error on the page.
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -190,7 +192,7 @@ test('keys typed beside the screen reach the game; the screen shows where keys g
   // A click on the page's text below the heading takes the focus away.
   await page.click('#how li');
   assert.equal(await activeElement(page), 'BODY');
-  await page.waitForFunction(() => document.querySelector('#screen .xterm-cursor-outline'));
+  await waitFor(page, 'the hollow cursor', () => document.querySelector('#screen .xterm-cursor-outline'));
   assert.deepEqual(await look(), { border: 'rgb(64, 64, 64)', hollow: true });
   await page.keyboard.type('5x');
   await page.keyboard.press('ArrowLeft');
@@ -202,9 +204,7 @@ test('keys typed beside the screen reach the game; the screen shows where keys g
   await waitForScreen(page, '? 3\nENTER S TO START OR Q TO QUIT.\n?');
   // Shift+Tab leaves the screen for the control before it; a key typed there
   // is the game's, and the focus goes back with it. Space stays the control's.
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('Tab');
-  await page.keyboard.up('Shift');
+  await shiftTab(page);
   assert.equal(await activeElement(page), 'announce');
   await page.keyboard.press(' ');
   assert.equal(await page.$eval('#announce', (box) => box.checked), false);
@@ -213,6 +213,102 @@ test('keys typed beside the screen reach the game; the screen shows where keys g
   assert.equal(await activeElement(page), 'xterm-helper-textarea');
   await page.keyboard.press('Enter');
   await waitForScreen(page, 'TO STOP PRESS S');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A key as a keyboard sends it to the page beside the screen, where the test
+// cannot press it for real: AltGr on Windows comes as Ctrl and Alt.
+function sendKey(init) {
+  document.body.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+}
+
+test('keys beside the screen and in it, as keyboards really type them', async () => {
+  const { page, errors } = await openGame(session);
+  const typedLine = async (expected) => (await waitForScreen(page, `\n? ${expected}\n`)).split('\n').at(-2);
+  const beside = () => page.click('#how li');
+  const cases = [
+    // A capital letter, the first key typed beside the screen: xterm.js types
+    // capitals on the keypress that a routed key never has.
+    ['Shift+S beside the screen', async () => {
+      await beside();
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('KeyS');
+      await page.keyboard.up('Shift');
+    }, 'S'],
+    ['AltGr+Q (Windows: Ctrl and Alt) beside the screen', async () => {
+      await beside();
+      await page.evaluate(sendKey, { key: '@', code: 'KeyQ', keyCode: 81, ctrlKey: true, altKey: true, modifierAltGraph: true });
+    }, '@'],
+    ['AltGr+Q (Linux: AltGraph alone) beside the screen', async () => {
+      await beside();
+      await page.evaluate(sendKey, { key: '@', code: 'KeyQ', keyCode: 81, modifierAltGraph: true });
+    }, '@'],
+    // Esc, an editing key, clears the line typed before it.
+    ['ab typed, then Esc beside the screen', async () => {
+      await page.keyboard.type('ab');
+      await beside();
+      await page.keyboard.press('Escape');
+    }, ''],
+    // A shortcut stays the browser's.
+    ['Ctrl+S beside the screen', async () => {
+      await beside();
+      await page.evaluate(sendKey, { key: 's', code: 'KeyS', keyCode: 83, ctrlKey: true });
+    }, ''],
+    // A dead key and the letter it makes: the letter, once (cp437 has it).
+    ['a dead accent, then e, beside the screen', async () => {
+      await beside();
+      await page.evaluate(sendKey, { key: 'Dead', code: 'BracketLeft', keyCode: 219 });
+      await page.evaluate(sendKey, { key: '\u00e9', code: 'KeyE', keyCode: 69 });
+    }, '\u00e9'],
+    // A key held down in the screen: each repeat is a key.
+    ['x held in the screen for three repeats', async () => {
+      await page.focus('#screen textarea');
+      for (let press = 0; press < 4; ++press) await page.keyboard.down('x');
+      await page.keyboard.up('x');
+    }, 'xxxx'],
+    ['x held beside the screen', async () => {
+      await beside();
+      for (let press = 0; press < 3; ++press) await page.keyboard.down('x');
+      await page.keyboard.up('x');
+    }, 'xxx'],
+  ];
+  for (const [name, type, expected] of cases) {
+    await type();
+    // Every case ends with a key typed in the screen, so that the line shows
+    // what the case typed before it.
+    await page.focus('#screen textarea');
+    await page.keyboard.type('|');
+    assert.equal(await typedLine(`${expected}|`), `? ${expected}|`, name);
+    await page.keyboard.press('Escape');
+    await waitForScreen(page, 'INPUT SPEED (1-5)\n?\n');
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A paste as the browser's menu gives it (Firefox lets no page make one with
+// its text): its lines are answers.
+test('a paste into the screen answers line by line', chromiumOnly, async () => {
+  const { page, errors } = await openGame(session);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '9\r\n5\ns\n');
+    document.querySelector('#screen textarea').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await waitForScreen(page, 'TO STOP PRESS S');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a composition in the screen (an input method) types its text once', chromiumOnly, async () => {
+  const { page, errors } = await openGame(session);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: 'e\u0301', selectionStart: 2, selectionEnd: 2 });
+  await cdp.send('Input.insertText', { text: '\u00e9' });
+  await page.keyboard.type('|');
+  await waitForScreen(page, '\n? \u00e9|\n');
   assert.deepEqual(errors, []);
   await page.close();
 });
