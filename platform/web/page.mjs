@@ -18,6 +18,12 @@ const ConsoleTheme = {
 // The console's close request (CTRL_CLOSE_EVENT).
 const CloseRequest = 2;
 const ToneGain = 0.05;
+// The tone's context runs only while it is needed: it is suspended once no
+// tone has sounded and no key or tap has come for this long, longer than a
+// working factory's wait between two beeps, so that each of its beeps finds
+// it running; the player's next key or tap resumes it, before the beep that
+// key leads to (a start or a repair comes only after a typed letter).
+export const AudioIdleMs = 1500;
 
 // What the module's calls reach (platform/web/WebPlatform.cpp names them).
 export class Host {
@@ -28,6 +34,8 @@ export class Host {
     this.wake = null;       // ends the sleep that waits for input
     this.timer = null;      // the sleep's timer
     this.audio = undefined; // the tone's context: undefined before the first beep, null when refused
+    this.audioIdle = null;  // the timer that suspends it
+    this.audioIdleAt = 0;   // when, by performance.now()
     this.module = null;
     this.ready = false;     // the module's runtime is up: its exports may be called
     this.finished = false;
@@ -130,6 +138,8 @@ export class Host {
     this.timer = null;
     this.wake = null;
     this.input = [];
+    clearTimeout(this.audioIdle);
+    this.audioIdle = null;
     // A browser allows a page only a few audio contexts; another game makes its own.
     if (this.audio) this.audio.close().catch(() => {});
     this.onFinish(how);
@@ -156,6 +166,7 @@ export class Host {
     const start = audio.currentTime;
     oscillator.start(start);
     oscillator.stop(start + ms / 1000);
+    this.idleAudioAfter(ms + AudioIdleMs);
   }
 
   // The context is made as the player first presses a key or touches the
@@ -171,16 +182,47 @@ export class Host {
     } catch (error) {
       // Refused: no sound.
     }
+    if (this.audio) this.idleAudioAfter(AudioIdleMs);
   }
 
+  // A key or tap: the context, suspended, resumes now (a phone's browser lets
+  // it sound only when it is resumed then), and is suspended again if nothing
+  // sounds.
   resumeAudio() {
     const audio = this.audio;
-    if (!audio || audio.state !== 'suspended') return;
+    if (!audio || audio.state === 'closed') return;
+    this.idleAudioAfter(AudioIdleMs);
+    if (audio.state !== 'suspended') return;
     try {
       audio.resume().catch(() => {});
     } catch (error) {
       // Refused: no sound.
     }
+  }
+
+  // Suspends the context `ms` from now, unless something later asks for more.
+  idleAudioAfter(ms) {
+    const due = performance.now() + ms;
+    if (this.audioIdle !== null && due <= this.audioIdleAt) return;
+    clearTimeout(this.audioIdle);
+    this.audioIdleAt = due;
+    this.audioIdle = setTimeout(() => {
+      this.audioIdle = null;
+      const audio = this.audio;
+      if (!audio) return;
+      try {
+        if (audio.state === 'running') {
+          audio.suspend().catch(() => {});
+        } else if (audio.state === 'suspended') {
+          // One that never ran (no sound device, or no key yet to let it)
+          // costs as much idle as one that runs: the next key makes another.
+          this.audio = undefined;
+          audio.close().catch(() => {});
+        }
+      } catch (error) {
+        // Left as it is.
+      }
+    }, ms);
   }
 }
 

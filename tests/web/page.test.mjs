@@ -9,8 +9,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  answer, bufferOf, chromiumOnly, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf, shotsDir,
-  suiteBrowser, verdictFor, virtualTime, waitForScreen,
+  answer, bufferOf, chromiumOnly, engine, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf,
+  shotsDir, suiteBrowser, verdictFor, virtualTime, waitFor, waitForScreen,
 } from './browser.mjs';
 
 const session = suiteBrowser();
@@ -211,6 +211,7 @@ function fakeAudio(mode) {
   }));
   window.AudioContext = class {
     constructor() {
+      window.audioCalls.made = (window.audioCalls.made ?? 0) + 1;
       if (mode === 'refused') throw new DOMException('no audio here', 'NotAllowedError');
       this.state = mode;
       this.currentTime = 0;
@@ -225,6 +226,11 @@ function fakeAudio(mode) {
     close() {
       window.audioCalls.closes += 1;
       this.state = 'closed';
+      return Promise.resolve();
+    }
+    suspend() {
+      window.audioCalls.suspends = (window.audioCalls.suspends ?? 0) + 1;
+      this.state = 'suspended';
       return Promise.resolve();
     }
     createGain() {
@@ -310,6 +316,151 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
     assert.deepEqual(errors, []);
     await page.close();
   });
+}
+
+// A sound device's WebAudio, as a headless browser's is not: a context runs
+// from the moment it is made, takes 20 ms to run again after a resume, and
+// records what it is asked, with the page's time.
+function slowAudio() {
+  window.audioLog = [];
+  document.addEventListener('keydown', () => { window.lastKeyAt = performance.now(); }, true);
+  const log = (what, context) => window.audioLog.push({ what, at: performance.now(), state: context.state });
+  window.AudioContext = class {
+    constructor() {
+      this.state = 'running';
+      this.currentTime = 0;
+      this.destination = {};
+      log('made', this);
+    }
+    resume() {
+      log('resume', this);
+      return new Promise((resolve) => setTimeout(() => {
+        if (this.state === 'suspended') this.state = 'running';
+        log('running', this);
+        resolve();
+      }, 20));
+    }
+    suspend() {
+      this.state = 'suspended';
+      log('suspend', this);
+      return Promise.resolve();
+    }
+    close() {
+      this.state = 'closed';
+      log('close', this);
+      return Promise.resolve();
+    }
+    createGain() {
+      return { gain: { value: 1 }, connect: (next) => next };
+    }
+    createOscillator() {
+      const context = this;
+      return {
+        type: '', frequency: { value: 0 }, connect: (next) => next,
+        start(at) { log(`tone ${at}`, context); },
+        stop(at) { log(`stop ${at}`, context); },
+      };
+    }
+  };
+}
+
+test('the sound idles suspended at a prompt and runs for every beep, none late or short', chromiumOnly, async () => {
+  const opened = await openPage(session);
+  const { page, errors } = opened;
+  await page.evaluateOnNewDocument(slowAudio);
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  await page.evaluate(recordBeeps);
+  const clock = await virtualTime(page);
+  const log = () => page.evaluate(() => window.audioLog.map(({ what, at, state }) => ({ what, at, state })));
+  await answer(page, '5');
+  const typed = await page.evaluate(() => window.lastKeyAt);
+  await clock.run(1400);
+  assert.deepEqual((await log()).map(({ what }) => what), ['made']);
+  // 1.5 s after the last key, at the prompt: suspended.
+  await clock.run(200);
+  const idled = (await log()).at(-1);
+  assert.equal(idled.what, 'suspend');
+  assert.ok(idled.at - typed >= 1500 && idled.at - typed < 1510, `suspended ${idled.at - typed} ms after the key`);
+  // The start: its letter resumes the context, which runs before the Enter
+  // a player types after it; every tick's tone starts at once and lasts the
+  // beep, and the context runs on between the ticks.
+  await page.keyboard.type('s');
+  await clock.run(100);
+  await page.keyboard.press('Enter');
+  await clock.run(6000);
+  const working = await log();
+  const tones = working.filter(({ what }) => what.startsWith('tone'));
+  const beeps = await page.evaluate(() => window.beeps);
+  assert.ok(tones.length >= 4 && tones.length === beeps.length, `${tones.length} tones, ${beeps.length} beeps`);
+  for (const tone of tones) assert.deepEqual([tone.what, tone.state], ['tone 0', 'running']);
+  assert.deepEqual(working.filter(({ what }) => what.startsWith('stop')).map(({ what }) => what), tones.map(() => 'stop 0.25'));
+  // Suspended once, at the prompt; resumed by the letter (as it goes down
+  // and as it is typed), before the Enter.
+  const calls = working.slice(1).filter(({ what }) => !/^(tone|stop)/.test(what));
+  assert.match(calls.map(({ what }) => what).join(' '), /^suspend( resume)+( running)+$/);
+  assert.ok(calls.at(-1).at < tones[0].at, JSON.stringify(calls));
+  // Stopped: 1.5 s after the last tone ended, suspended again.
+  await page.keyboard.press('s');
+  for (let step = 0; step < 50 && promptOf(await bufferOf(page)) !== 'INPUT SPEED (1-5)'; ++step) await clock.run(100);
+  const lastTone = (await log()).filter(({ what }) => what.startsWith('tone')).at(-1);
+  await clock.run(2500);
+  const after = (await log()).filter(({ at }) => at > lastTone.at);
+  const suspended = after.find(({ what }) => what === 'suspend');
+  assert.ok(suspended, JSON.stringify(after));
+  // At the later of 1.5 s after the tone's end and 1.5 s after the stop's key.
+  const due = Math.max(lastTone.at + 1750, await page.evaluate(() => window.lastKeyAt) + 1500);
+  assert.ok(suspended.at >= due && suspended.at < due + 10, `suspended at ${suspended.at}, due at ${due}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a sound context that never runs is closed once idle; the next key makes another', chromiumOnly, async () => {
+  const { page, errors } = await openPage(session);
+  await page.evaluateOnNewDocument(fakeAudio, 'suspended');
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  const clock = await virtualTime(page);
+  const calls = () => page.evaluate(() => ({ ...window.audioCalls, resumes: window.audioCalls.resumes.length,
+    kept: window.quellivax.host.audio === undefined ? 'none' : window.quellivax.host.audio.state }));
+  await answer(page, '5');
+  await clock.run(1400);
+  assert.deepEqual(await calls(), { made: 1, resumes: 1, closes: 0, kept: 'suspended' });
+  await clock.run(200);
+  assert.deepEqual(await calls(), { made: 1, resumes: 1, closes: 1, kept: 'none' });
+  await page.keyboard.press('s');
+  assert.deepEqual(await calls(), { made: 2, resumes: 1, closes: 1, kept: 'suspended' });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the browser's own sound: suspended at an idle prompt, running for the beep after the next keys", chromiumOnly, async () => {
+  const { page, errors } = await openPage(session);
+  await page.evaluateOnNewDocument(countTones);
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  await answer(page, '5');
+  await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+  await waitFor(page, 'the sound to idle', () => window.quellivax.host.audio?.state === 'suspended', undefined, { timeout: 5000 });
+  await page.keyboard.type('s');
+  await new Promise((resolve) => setTimeout(resolve, 150));
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, 'MINUTES ELAPSED: 1\n');
+  const tones = await page.evaluate(() => window.tones);
+  assert.ok(tones.length >= 2, JSON.stringify(tones));
+  assert.deepEqual(tones.map(({ state }) => state), tones.map(() => 'running'));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Counts the tones the page starts, through the browser's own WebAudio.
+function countTones() {
+  window.tones = [];
+  const start = OscillatorNode.prototype.start;
+  OscillatorNode.prototype.start = function (...args) {
+    window.tones.push({ frequency: this.frequency.value, state: this.context.state });
+    return start.apply(this, args);
+  };
 }
 
 const RepairBanner = '.....REPLACING PART......PLEASE WAIT....';
