@@ -226,14 +226,35 @@ export class Host {
   }
 }
 
+// Held upright, a phone's screen gives the 80 columns too few pixels to be
+// read: the screen then shows its columns no narrower than this (in CSS
+// pixels), as many of them across the room as the game's own text takes (its
+// widest line, the repair banner, has 40; and the cursor after it), and the
+// room scrolls sideways to the rest, following the cursor.
+export const MinCellPx = 8;
+export const NarrowColumns = 41;
+
+// The layout for `room`: narrow (upright on a touch screen alone, where the
+// 80 columns would be narrower than MinCellPx) or whole.
+function narrowFor(room) {
+  const style = getComputedStyle(room);
+  const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  return touchOnly() && window.matchMedia('(orientation: portrait)').matches && width / 80 < MinCellPx;
+}
+
 // The font size at which the terminal's screen fills the room it has, for the
-// screen to keep its 80x25 cells whatever the window's size.
+// screen to keep its 80x25 cells whatever the window's size: the whole screen
+// in the room, or, narrow, NarrowColumns of it across the room's width (and
+// the 25 rows within its height).
 function fitFont(terminal, room) {
+  const narrow = narrowFor(room);
+  room.ownerDocument.documentElement.classList.toggle('narrow', narrow);
   const screen = terminal.element.querySelector('.xterm-screen');
   const style = getComputedStyle(room);
   const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
   const height = room.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   if (!screen || width === 0 || height === 0) return;
+  const wanted = narrow ? (width * terminal.cols) / NarrowColumns : width;
   // The rows' height grows in whole pixels, so a scaled size can overshoot:
   // the sizes seen to fit and to be too big bound the next.
   let fits = 0, tooBig = Infinity;
@@ -241,16 +262,31 @@ function fitFont(terminal, room) {
     const shown = screen.getBoundingClientRect();
     if (shown.width === 0 || shown.height === 0) return;
     const size = terminal.options.fontSize;
-    const scale = Math.min(width / shown.width, height / shown.height);
+    const scale = Math.min(wanted / shown.width, height / shown.height);
     if (scale >= 1) fits = Math.max(fits, size);
     else tooBig = Math.min(tooBig, size);
     // Quarter pixels, so that a phone's narrow screen is filled edge to edge.
     let next = Math.floor(size * scale * 4) / 4;
     if (next >= tooBig) next = tooBig - 0.25;
     next = Math.max(4, fits, next);
-    if (next === size) return;
+    if (next === size) break;
     terminal.options.fontSize = next;
   }
+  followCursor(terminal, room);
+}
+
+// Narrow, the room scrolls sideways to keep the cursor in view, with a
+// column to spare after it; back in the first columns it is at its start.
+function followCursor(terminal, room) {
+  if (room.scrollWidth <= room.clientWidth) return;
+  const screen = terminal.element.querySelector('.xterm-screen');
+  const cell = screen.getBoundingClientRect().width / terminal.cols;
+  const padding = parseFloat(getComputedStyle(room).paddingLeft);
+  const left = padding + terminal.buffer.active.cursorX * cell;
+  const view = room.clientWidth - 2 * padding;
+  // The view nearest the start that shows the cursor and the column after it.
+  const start = Math.max(0, left + 2 * cell - padding - view);
+  if (room.scrollLeft < start || left - cell < room.scrollLeft + padding) room.scrollLeft = start;
 }
 
 const Endings = {
@@ -304,6 +340,7 @@ export function startPage(create, room, ending) {
   const refit = () => fitFont(terminal, room);
   window.addEventListener('resize', refit);
   if (document.fonts) document.fonts.ready.then(refit, () => {});
+  terminal.onCursorMove(() => followCursor(terminal, room));
 
   terminal.onData((data) => page.host && page.host.typed(data));
   for (const type of ['pointerdown', 'keyup']) {

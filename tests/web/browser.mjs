@@ -65,11 +65,15 @@ function chromiumArguments(userDataDir) {
 }
 
 // A touch screen and no mouse, as Firefox is told it (Chromium's pages are
-// told it by their viewport's hasTouch): its pointer capabilities, coarse.
+// told it by their viewport's hasTouch): its pointer capabilities, coarse
+// (1); with a mouse too, the mouse is the primary pointer, fine (2) and able
+// to hover (4).
 const FirefoxTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
+const FirefoxTouchAndMousePrefs = { 'ui.primaryPointerCapabilities': 6, 'ui.allPointerCapabilities': 7, 'dom.w3c_touch_events.enabled': 1 };
 
 // The served site and a fresh browser; `close()` ends both. With `touch`,
-// Firefox has a touch screen for its only pointer.
+// Firefox has a touch screen for its only pointer; with `touch: 'and mouse'`,
+// a touch screen and a mouse.
 export async function openBrowser({ touch = false } = {}) {
   if (!browserPath) throw new Error(`no ${engine} on PATH (or set ${engine === 'chromium' ? 'CHROMIUM' : 'FIREFOX'})`);
   const server = await serve({ '/': siteDir, '/tests/': pagesDir });
@@ -78,7 +82,8 @@ export async function openBrowser({ touch = false } = {}) {
   const common = { executablePath: browserPath, headless: true, protocolTimeout: 30000 };
   const browser = await puppeteer.launch(engine === 'chromium'
     ? { ...common, args: chromiumArguments(userDataDir) }
-    : { ...common, browser: 'firefox', userDataDir, extraPrefsFirefox: touch ? FirefoxTouchPrefs : {} });
+    : { ...common, browser: 'firefox', userDataDir,
+      extraPrefsFirefox: touch === 'and mouse' ? FirefoxTouchAndMousePrefs : touch ? FirefoxTouchPrefs : {} });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
     browser,
