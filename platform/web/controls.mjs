@@ -6,7 +6,8 @@
 // What an on-screen key types: the bytes the terminal sends for that key.
 const KeyData = { Enter: '\r', Backspace: '\x7f' };
 
-// Each button of `keypad` types its name into `terminal`, once a press:
+// Each button of `keypad` types its key (its data-key, else its name) into
+// `terminal`, once a press:
 // when the finger (or mouse button) is lifted over it, however long it was
 // held and whatever else was typed meanwhile (a browser may turn either into
 // no click at all); or when it is clicked by no pointer (Enter or Space on the
@@ -15,7 +16,8 @@ const KeyData = { Enter: '\r', Backspace: '\x7f' };
 // own keyboard stays as it was).
 export function connectKeypad(keypad, terminal) {
   for (const button of keypad.querySelectorAll('button')) {
-    const data = KeyData[button.textContent] ?? button.textContent;
+    const name = button.dataset.key ?? button.textContent;
+    const data = KeyData[name] ?? name;
     let pressing = null;
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('contextmenu', (event) => event.preventDefault());

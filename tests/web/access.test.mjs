@@ -25,16 +25,14 @@ const { serve } = await import('../../platform/web/serve.mjs');
 const session = suiteBrowser();
 const Desktop = { width: 1280, height: 720 };
 
-// axe-core's violations on the page as it is now, of any impact, with the
-// number of its checks that passed.
+// axe-core on the page as it is now: its violations of any impact and the
+// checks it could not decide, with the number that passed.
 async function axeCheck(page) {
   await page.evaluate(axeSource);
   return page.evaluate(async () => {
     const result = await window.axe.run(document);
-    return {
-      passed: result.passes.length,
-      violations: result.violations.map((v) => `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
-    };
+    const named = (list) => list.map((v) => `${v.impact ?? ''} ${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    return { passed: result.passes.length, violations: named(result.violations), unresolved: named(result.incomplete) };
   });
 }
 
@@ -66,13 +64,20 @@ test('the page says what it is', async () => {
     description: document.querySelector('meta[name=description]')?.content ?? '',
     icon: document.querySelector('link[rel=icon]')?.href ?? '',
     noscript: document.querySelector('noscript')?.textContent ?? '',
+    keys: [...document.querySelectorAll('#keys button')].map((button) => button.textContent),
   }));
   assert.equal(said.title, 'Quellivax');
   assert.equal(said.heading, 'Quellivax');
   assert.equal(said.how.length, 3);
   assert.match(said.how[0], /speed from 1 to 5/);
+  // The rule: more than 499 cookies wins (499.5 does).
+  assert.match(said.how[1], /^Make more than 499 cookies within 60 minutes/);
   assert.match(said.description, /cookie/);
   assert.match(said.noscript, /JavaScript/);
+  // Each on-screen key's name starts with what it shows, then says what it
+  // does (in words the screen reader reads, not the eye).
+  assert.deepEqual(said.keys, ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '. (point)', 's (start or stop)', 'q (quit)',
+    'r (replace the part)', 'Backspace', 'Enter']);
   // The icon is the site's own picture.
   const icon = await page.evaluate(async (href) => {
     const response = await fetch(href);
@@ -84,8 +89,8 @@ test('the page says what it is', async () => {
   await page.close();
 });
 
-test('axe-core finds no violation on the first screen, a working screen and the ending', async (t) => {
-  const { page, errors } = await openGame(session);
+test('axe-core finds nothing, violated or unresolved, from the first screen to the ending', async (t) => {
+  const { page, errors } = await openGame(session, Desktop);
   const checks = {};
   checks['first screen'] = await axeCheck(page);
   await answer(page, '1');
@@ -96,12 +101,15 @@ test('axe-core finds no violation on the first screen, a working screen and the 
   await page.keyboard.press('s');
   await waitForScreen(page, FirstScreen);
   await quitGame(page);
+  checks['final screen'] = await axeCheck(page);
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => !document.querySelector('#ending').hidden);
+  await waitFor(page, 'the ending line', () => !document.querySelector('#ending').hidden);
   checks.ending = await axeCheck(page);
   for (const [name, check] of Object.entries(checks)) {
-    t.diagnostic(`${engine}, ${name}: ${check.passed} checks passed, violations: ${check.violations.join('; ') || 'none'}`);
+    t.diagnostic(`${engine} ${Desktop.width}x${Desktop.height}, ${name}: ${check.passed} checks passed, ` +
+      `violations: ${check.violations.join('; ') || 'none'}, unresolved: ${check.unresolved.join('; ') || 'none'}`);
     assert.deepEqual(check.violations, [], name);
+    assert.deepEqual(check.unresolved, [], name);
     assert.ok(check.passed > 10, name);
   }
   assert.deepEqual(errors, []);
@@ -667,12 +675,21 @@ test('the mute control keeps the beep silent and is kept for the session', async
   await page.close();
 });
 
-test('opened from disk, the page says how to serve it', async () => {
-  const { page, errors } = await openPage(session);
+test('opened from disk, the page says how to serve it, where the screen would be', async () => {
+  const { page, errors } = await openPage(session, Desktop);
   await page.goto(pathToFileURL(join(siteDir, 'index.html')).href);
-  await page.waitForFunction(() => !document.querySelector('#notice').hidden);
-  const notice = await page.$eval('#notice', (element) => element.textContent);
-  assert.match(notice, /serve this folder over HTTP, e\.g\. make web-serve/);
+  await waitFor(page, 'the notice', () => !document.querySelector('#notice').hidden);
+  const seen = await page.evaluate(() => ({
+    notice: document.querySelector('#notice').textContent,
+    top: document.querySelector('#notice').getBoundingClientRect().top,
+    how: document.querySelector('#how').getBoundingClientRect().bottom,
+    screen: document.querySelector('#screen').getBoundingClientRect().height,
+  }));
+  assert.match(seen.notice, /serve this folder over HTTP, e\.g\. make web-serve/);
+  // Under how to play, not at the foot of an empty page.
+  assert.ok(seen.top >= seen.how && seen.top < seen.how + 100, JSON.stringify(seen));
+  assert.equal(seen.screen, 0);
+  await page.screenshot({ path: join(shotsDir, `from-disk-${engine}.png`) });
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -186,6 +186,42 @@ test('upright, the screen is narrowed only where the 80 columns would be narrowe
   }
 });
 
+for (const [name, size] of [['upright', Upright], ['on its side', OnItsSide]]) {
+  test(`axe-core finds nothing, violated or unresolved, ${name}, from the first screen to the ending`, async (t) => {
+    const { page, errors } = await openPhone(size);
+    const check = async (state) => {
+      await page.evaluate(axeSource);
+      const result = await page.evaluate(async () => {
+        const found = await window.axe.run(document);
+        const named = (list) => list.map((v) => `${v.impact ?? ''} ${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+        return { passed: found.passes.length, violations: named(found.violations), unresolved: named(found.incomplete) };
+      });
+      t.diagnostic(`${engine} ${size.width}x${size.height}, ${state}: ${result.passed} checks passed, ` +
+        `violations: ${result.violations.join('; ') || 'none'}, unresolved: ${result.unresolved.join('; ') || 'none'}`);
+      assert.deepEqual(result.violations, [], state);
+      assert.deepEqual(result.unresolved, [], state);
+    };
+    await check('first screen');
+    await tapAnswer(page, '1');
+    await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+    await tapAnswer(page, 's');
+    await waitForScreen(page, 'TO STOP PRESS S');
+    await check('working screen');
+    await (await keyButton(page, 's')).tap();
+    await waitForScreen(page, FirstScreen);
+    await tapAnswer(page, '5');
+    await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+    await tapAnswer(page, 'q');
+    await waitForScreen(page, 'GAME OVER !');
+    await check('final screen');
+    await tapAnswer(page, '');
+    await waitFor(page, 'the ending line', () => !document.querySelector('#ending').hidden);
+    await check('ending');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
 test('taps in bursts, a key held, and the keyboard with the keys at once: each key once', async () => {
   const { page, errors } = await openPhone(Upright);
   // Taps as fast as the browser takes them, none waiting for the screen.
