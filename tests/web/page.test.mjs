@@ -463,6 +463,60 @@ function countTones() {
   };
 }
 
+test('an unchanged reload takes only the validators from the server', async () => {
+  // A browser context of its own: nothing cached from the tests before.
+  const context = await session.browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  // The bodies the server sends (a connection may have been open before).
+  let bodies = 0;
+  const count = (request, response) => {
+    const end = response.end;
+    response.end = function ended(body, ...rest) {
+      if (body && typeof body !== 'function') bodies += body.length;
+      return end.call(this, body, ...rest);
+    };
+  };
+  session.server.on('request', count);
+  const sent = () => bodies;
+  const statuses = [];
+  page.on('response', (response) => statuses.push(`${response.status()} ${new URL(response.url()).pathname}`));
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  const first = sent();
+  statuses.length = 0;
+  await page.reload();
+  await waitForScreen(page, FirstScreen);
+  const again = sent() - first;
+  session.server.off('request', count);
+  // The site is over 500 KB, some 150 compressed; again, nothing.
+  assert.ok(first > 100000, `${first} bytes at first`);
+  assert.equal(again, 0, `${again} bytes again: ${statuses.join(', ')}`);
+  assert.ok(statuses.some((status) => status.startsWith('304 ')), statuses.join(', '));
+  assert.deepEqual(statuses.filter((status) => !/^(304|200) /.test(status)), []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The terminal's input is taken in pieces of 256 bytes. What arrived at once
+// and fits in a piece ends with it, so that a lone Esc at its end is the Esc
+// key at once; cut, the piece's end is no end of what arrived.
+test('a lone Esc at the end of what arrived is taken at once, at a piece\'s size and either side of it', chromiumOnly, async () => {
+  const { page, errors } = await openGame();
+  const clock = await virtualTime(page);
+  for (const size of [255, 256, 257, 511, 512, 513]) {
+    await page.evaluate((count) => {
+      window.quellivax.host.typedBytes(new TextEncoder().encode(`${'x'.repeat(count - 1)}\x1b`));
+    }, size);
+    // Before the escape wait (50 ms) is over: the line is cleared already.
+    await clock.run(10);
+    assert.match(await bufferOf(page), /\nINPUT SPEED \(1-5\)\n\?\n$/, `${size} bytes`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 const RepairBanner = '.....REPLACING PART......PLEASE WAIT....';
 
 test('a repair shows each frame of its banner while it beeps; a key typed meanwhile waits', chromiumOnly, async () => {
