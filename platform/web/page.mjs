@@ -235,11 +235,11 @@ export const MinCellPx = 8;
 export const NarrowColumns = 41;
 
 // The layout for `room`: narrow (upright on a touch screen alone, where the
-// 80 columns would be narrower than MinCellPx) or whole.
-function narrowFor(room) {
+// screen's columns would be narrower than MinCellPx) or whole.
+function narrowFor(room, columns) {
   const style = getComputedStyle(room);
   const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  return touchOnly() && window.matchMedia('(orientation: portrait)').matches && width / 80 < MinCellPx;
+  return touchOnly() && window.matchMedia('(orientation: portrait)').matches && width / columns < MinCellPx;
 }
 
 // The font size at which the terminal's screen fills the room it has, for the
@@ -247,7 +247,7 @@ function narrowFor(room) {
 // in the room, or, narrow, NarrowColumns of it across the room's width (and
 // the 25 rows within its height).
 function fitFont(terminal, room) {
-  const narrow = narrowFor(room);
+  const narrow = narrowFor(room, terminal.cols);
   room.ownerDocument.documentElement.classList.toggle('narrow', narrow);
   const screen = terminal.element.querySelector('.xterm-screen');
   const style = getComputedStyle(room);
