@@ -233,17 +233,21 @@ export class ScreenReader {
   }
 
   say(lines, urgent = false) {
-    if (!this.announcing) return;
-    (urgent ? this.urgent : this.announcer).replaceChildren(...lines.map((text) => {
+    if (this.announcing) this.speak(lines, urgent ? this.urgent : this.announcer);
+  }
+
+  speak(lines, region) {
+    region.replaceChildren(...lines.map((text) => {
       const line = document.createElement('div');
       line.textContent = text;
       return line;
     }));
   }
 
-  // The whole screen, now, as it stands.
+  // The whole screen, now, as it stands: asked for, it is read whatever the
+  // setting for announcing changes.
   readAll() {
-    this.say(this.shown.filter((row) => row.trim() !== '').map(spaced));
+    this.speak(this.shown.filter((row) => row.trim() !== '').map(spaced), this.announcer);
   }
 
   // Off, nothing is announced; on again, the next change is.

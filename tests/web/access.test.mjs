@@ -372,6 +372,12 @@ test("the screen's text is in the accessibility tree from the first screen on, a
   await page.focus('#read-screen');
   await page.keyboard.press('Enter');
   assert.deepEqual(await page.$$eval('#announcer > div', (lines) => lines.map((line) => line.textContent)), rowsNow);
+  // Asked for, it is read with the announcements off too.
+  await page.click('#announce');
+  await page.click('#read-screen');
+  assert.deepEqual(await page.$$eval('#announcer > div', (lines) => lines.map((line) => line.textContent)), rowsNow);
+  await page.click('#announce');
+  await page.focus('#read-screen');
   await page.keyboard.type('4');
   await waitForScreen(page, '? 7\nINPUT SPEED (1-5)\n? 4\n');
   assert.deepEqual(errors, []);
