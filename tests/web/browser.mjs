@@ -98,13 +98,17 @@ export async function openBrowser({ touch = false } = {}) {
 }
 
 // One browser for a whole test file, opened before its first test and closed
-// after its last: the session returned has it from the first test on.
+// after its last: the session returned has it from the first test on. The
+// game's first screen is looked for once first: a page that never shows it
+// fails the whole file at once, not each test by its own deadline in turn.
 export function suiteBrowser(options) {
   const session = {};
   before(async () => {
     Object.assign(session, await openBrowser(options));
+    const { page } = await openGame(session);
+    await page.close();
   });
-  after(() => session.close());
+  after(() => session.close?.());
   return session;
 }
 
