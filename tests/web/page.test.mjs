@@ -179,8 +179,11 @@ test('leaving the page is the close request: the handler is called, the game end
   // anew, either way without an error.
   await page.goto('about:blank');
   // Not goBack(): in Firefox it waits for a navigation event that a page
-  // restored from the cache does not give.
-  await page.evaluate(() => history.back());
+  // restored from the cache does not give. The way back is taken after the
+  // call returns: taken within it, it could end the call's own page first.
+  await page.evaluate(() => {
+    setTimeout(() => history.back(), 0);
+  });
   await page.waitForFunction(() => window.quellivax?.host);
   assert.deepEqual(errors, []);
   await page.close();
@@ -379,9 +382,10 @@ test('the sound idles suspended at a prompt and runs for every beep, none late o
   assert.deepEqual((await log()).map(({ what }) => what), ['made']);
   // 1.5 s after the last key, at the prompt: suspended.
   await clock.run(200);
+  // (The page's clock is coarsened to a tenth of a millisecond, with jitter.)
   const idled = (await log()).at(-1);
   assert.equal(idled.what, 'suspend');
-  assert.ok(idled.at - typed >= 1500 && idled.at - typed < 1510, `suspended ${idled.at - typed} ms after the key`);
+  assert.ok(idled.at - typed >= 1499 && idled.at - typed < 1510, `suspended ${idled.at - typed} ms after the key`);
   // The start: its letter resumes the context, which runs before the Enter
   // a player types after it; every tick's tone starts at once and lasts the
   // beep, and the context runs on between the ticks.
@@ -410,7 +414,7 @@ test('the sound idles suspended at a prompt and runs for every beep, none late o
   assert.ok(suspended, JSON.stringify(after));
   // At the later of 1.5 s after the tone's end and 1.5 s after the stop's key.
   const due = Math.max(lastTone.at + 1750, await page.evaluate(() => window.lastKeyAt) + 1500);
-  assert.ok(suspended.at >= due && suspended.at < due + 10, `suspended at ${suspended.at}, due at ${due}`);
+  assert.ok(suspended.at >= due - 1 && suspended.at < due + 10, `suspended at ${suspended.at}, due at ${due}`);
   assert.deepEqual(errors, []);
   await page.close();
 });
