@@ -65,6 +65,16 @@ test('the first screen is the terminal\'s first screen', async (t) => {
 
 test('an edited answer is asked again, then taken', async () => {
   const { page, errors } = await openGame();
+  // Each frame the page writes, as the terminal is given it.
+  await page.evaluate(() => {
+    const { host } = window.quellivax;
+    window.frameSizes = [];
+    const write = host.write.bind(host);
+    host.write = (bytes) => {
+      window.frameSizes.push(bytes.length);
+      write(bytes);
+    };
+  });
   await page.keyboard.type('abc');
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowLeft');
@@ -83,6 +93,10 @@ test('an edited answer is asked again, then taken', async () => {
   await page.keyboard.press('Enter');
   const screen = await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n? _', { cursorMark: '_' });
   assert.match(screen, /\n\? Xb\nINPUT SPEED \(1-5\)\n\? 5\nENTER S TO START OR Q TO QUIT\.\n\? _\n$/);
+  // A key's frame brings the screen up to date from the last: its echo and
+  // its cursor, not the frames before it again.
+  const sizes = await page.evaluate(() => window.frameSizes);
+  assert.ok(sizes.length >= 12 && Math.max(...sizes) < 80, JSON.stringify(sizes));
   assert.deepEqual(errors, []);
   await page.close();
 });
