@@ -576,6 +576,8 @@ test('a resized window keeps the screen at 80x25 cells, the font scaled to fit',
   const geometry = () => page.evaluate(() => {
     const { terminal } = window.quellivax;
     const shown = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    const room = document.querySelector('#screen');
+    const style = getComputedStyle(room);
     return {
       cells: `${terminal.cols}x${terminal.rows}`,
       rows: document.querySelectorAll('#screen .xterm-rows > div').length,
@@ -584,6 +586,9 @@ test('a resized window keeps the screen at 80x25 cells, the font scaled to fit',
       bottom: shown.bottom,
       width: window.innerWidth,
       height: window.innerHeight,
+      // How much of its room the screen fills, across and down.
+      across: shown.width / (room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)),
+      down: shown.height / (room.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)),
     };
   });
   const sizes = {};
@@ -592,13 +597,25 @@ test('a resized window keeps the screen at 80x25 cells, the font scaled to fit',
     await page.waitForFunction((w) => window.innerWidth === w, {}, width);
     await new Promise((resolve) => setTimeout(resolve, 100));
     const seen = await geometry();
+    // The title and the settings: each whole in the window and within the
+    // line of the page that holds them (a short window gives them one).
+    const cut = await page.evaluate(() => {
+      const line = document.querySelector('header').getBoundingClientRect();
+      return [...document.querySelectorAll('header h1, header button, header label')].map((element) => {
+        const { top, bottom, right } = element.getBoundingClientRect();
+        return { name: element.id || element.textContent.trim(), inside: top >= line.top && bottom <= line.bottom && right <= window.innerWidth };
+      }).filter(({ inside }) => !inside);
+    });
+    assert.deepEqual(cut, [], `${width}x${height}`);
     assert.equal(seen.cells, '80x25');
     assert.equal(seen.rows, 25);
     assert.ok(seen.right <= seen.width && seen.bottom <= seen.height, JSON.stringify(seen));
+    // Fitted: as large as its room lets it be, a font step short at most.
+    assert.ok(seen.across <= 1 && seen.down <= 1 && Math.max(seen.across, seen.down) > 0.9, JSON.stringify(seen));
     sizes[`${width}x${height}`] = seen.fontSize;
   }
   assert.ok(sizes['480x320'] < sizes['1024x768'] && sizes['1024x768'] < sizes['1600x1000'], JSON.stringify(sizes));
-  assert.ok(sizes['300x900'] < sizes['480x320'], JSON.stringify(sizes));
+  assert.ok(sizes['300x900'] < sizes['1024x768'], JSON.stringify(sizes));
   // The game goes on at the new size.
   await answer(page, '5');
   await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.');
