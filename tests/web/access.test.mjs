@@ -150,6 +150,9 @@ for (const [history, before] of Object.entries(Histories)) {
       await waitFor(page, 'the focus on "Play again"', () => document.activeElement === document.querySelector('#ending button'));
       await page.keyboard.down('Enter');
       await page.keyboard.up('Enter');
+      // A letter typed now is no game's: the focus stays on the button.
+      await page.keyboard.type('x');
+      assert.equal(await activeElement(page), 'BUTTON');
       const ending = await page.evaluate(() => {
         const button = document.querySelector('#ending button');
         const style = getComputedStyle(button);
@@ -252,12 +255,18 @@ test('keys beside the screen and in it, as keyboards really type them', async ()
       await beside();
       await page.evaluate(sendKey, { key: '@', code: 'KeyQ', keyCode: 81, modifierAltGraph: true });
     }, '@'],
-    // Esc, an editing key, clears the line typed before it.
+    // Esc, an editing key, clears the line typed before it; an arrow moves
+    // the cursor in it.
     ['ab typed, then Esc beside the screen', async () => {
       await page.keyboard.type('ab');
       await beside();
       await page.keyboard.press('Escape');
     }, ''],
+    ['ab typed, then Left beside the screen', async () => {
+      await page.keyboard.type('ab');
+      await beside();
+      await page.keyboard.press('ArrowLeft');
+    }, ['a', 'b']],
     // A shortcut stays the browser's.
     ['Ctrl+S beside the screen', async () => {
       await beside();
@@ -284,10 +293,11 @@ test('keys beside the screen and in it, as keyboards really type them', async ()
   for (const [name, type, expected] of cases) {
     await type();
     // Every case ends with a key typed in the screen, so that the line shows
-    // what the case typed before it.
+    // what the case typed before it (and after, where it moved the cursor).
     await page.focus('#screen textarea');
     await page.keyboard.type('|');
-    assert.equal(await typedLine(`${expected}|`), `? ${expected}|`, name);
+    const [before, after] = Array.isArray(expected) ? expected : [expected, ''];
+    assert.equal(await typedLine(`${before}|${after}`), `? ${before}|${after}`, name);
     await page.keyboard.press('Escape');
     await waitForScreen(page, 'INPUT SPEED (1-5)\n?\n');
   }
@@ -369,7 +379,12 @@ test("the screen's text is in the accessibility tree from the first screen on, a
   await page.click('#read-screen');
   assert.deepEqual(await page.$$eval('#announcer > div', (lines) => lines.map((line) => line.textContent)), rowsNow);
   await page.evaluate(() => { document.querySelector('#announcer').replaceChildren(); });
-  await page.focus('#read-screen');
+  // Reached by the keyboard (Shift+Tab from the screen, past the two
+  // settings), its outline is the bright one.
+  await page.focus('#screen textarea');
+  for (let tab = 0; tab < 3; ++tab) await shiftTab(page);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineColor]),
+    ['read-screen', 'rgb(255, 255, 0)']);
   await page.keyboard.press('Enter');
   assert.deepEqual(await page.$$eval('#announcer > div', (lines) => lines.map((line) => line.textContent)), rowsNow);
   // Asked for, it is read with the announcements off too.
