@@ -12,7 +12,9 @@ DIST_BUILD := build-dist
 WEB_PORT := 8080
 # Debian's Emscripten finds its Node modules (acorn) only on NODE_PATH.
 WEB_ENV := NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
-JOBS := $(shell nproc 2>/dev/null || echo 2)
+JOBS := $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# CMake's makefiles run make within make: no line for every folder entered.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all play test win32 win32-test web web-serve web-test dist format lint ci clean
 
@@ -75,17 +77,23 @@ format:
 	tools/format
 
 # Every lint of the tree, one target each.
-.PHONY: lint-format lint-includes lint-tidy
-lint: lint-format lint-includes lint-tidy
+.PHONY: lint-format lint-includes lint-tidy lint-breaks
+lint: lint-format lint-includes lint-tidy lint-breaks
 lint-format:
 	tools/check-format
 lint-includes:
 	tools/check-includes
 lint-tidy:
 	tools/check-tidy
+# Every break that tools/mutate tries still applies to the tree.
+lint-breaks:
+	tools/mutate --check
 
 ci:
 	.ci/run
 
+# What the targets above make, `make ci`'s stages among them (.ci/run).
+CI_BUILDS := build-asan build-tsan build-tidy build-fuzz build-libcxx build-install build-package build-portable \
+	build-reproducible
 clean:
-	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DIST_BUILD)
+	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DIST_BUILD) $(BENCH_BUILD) $(CI_BUILDS)

@@ -25,7 +25,7 @@ public:
     void setCursorPosition(Coord position) final;
     bool cursorVisible(bool& visible) final;
     void setCursorVisible(bool visible) final;
-    // The window is the whole screen; there is nothing to move.
+    // The window is the whole buffer; there is nothing to move.
     void setWindow(Rect window) final;
 
     // Input, from the queue. An empty queue is pumped first; when it stays

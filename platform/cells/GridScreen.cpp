@@ -9,18 +9,22 @@ namespace {
 
 bool isDefaultBlank(uint16_t attribute) { return (attribute & 0xFF) == DefaultAttribute; }
 
-// A grid of another size with the cells the two sizes share, at their
-// places, and the cursor kept inside it; every row changed.
-Grid resized(const Grid& from, int width, int height) {
+// The `width` x `height` cells of `from` from `origin` on, in a grid of
+// their own (default blanks where `from` has none), the cursor as it stands
+// there, kept inside; every row changed.
+Grid cut(const Grid& from, Coord origin, int width, int height) {
     Grid to;
     resizeGrid(to, width, height);
     for (int y = 0; y < height; ++y) {
-        const int end = y < from.height ? std::min(contentBound(from, y), width) : 0;
-        if (end > 0) std::copy_n(&cellAt(from, 0, y), end, &cellAt(to, 0, y));
+        const int fromY = origin.y + y;
+        const int end = fromY < from.height ? std::clamp(contentBound(from, fromY) - origin.x, 0,
+                                                         std::min(width, from.width - origin.x))
+                                            : 0;
+        if (end > 0) std::copy_n(&cellAt(from, origin.x, fromY), end, &cellAt(to, 0, y));
         to.contentEnds[size_t(y)] = end;
     }
-    to.cursor = {int16_t(std::max(std::min<int>(from.cursor.x, width - 1), 0)),
-                 int16_t(std::max(std::min<int>(from.cursor.y, height - 1), 0))};
+    to.cursor = {int16_t(std::clamp(from.cursor.x - origin.x, 0, std::max(width - 1, 0))),
+                 int16_t(std::clamp(from.cursor.y - origin.y, 0, std::max(height - 1, 0)))};
     to.cursorVisible = from.cursorVisible;
     return to;
 }
@@ -28,28 +32,30 @@ Grid resized(const Grid& from, int width, int height) {
 }  // namespace
 
 void GridScreen::resize(int columns, int rows) {
+    // A screen of another size shows as much of the buffer's top-left part
+    // as it can with the cursor in it: the program draws from there.
+    if (columns != columns_ || rows != rows_) origin_ = {};
     columns_ = columns;
     rows_ = rows;
     const int width = std::max({columns, MinCells, grid_.width});
     const int height = std::max({rows, MinCells, grid_.height});
-    if (width != grid_.width || height != grid_.height) grid_ = resized(grid_, width, height);
+    if (width != grid_.width || height != grid_.height) grid_ = cut(grid_, {}, width, height);
     // A part kept from an earlier time at this size would miss the frames
     // drawn from the whole grid since: the next one is cut afresh.
     part_ = Grid{};
-    fit();
+    follow();
 }
 
-void GridScreen::fit() {
-    const int width = std::max(columns_, MinCells), height = std::max(rows_, MinCells);
-    if (width >= grid_.width && height >= grid_.height) return;
-    if (grid_.cursor.x >= width || grid_.cursor.y >= height) return;
-    for (int y = 0; y < grid_.height; ++y)
-        if (contentBound(grid_, y) > (y < height ? width : 0)) return;
-    grid_ = resized(grid_, width, height);
+void GridScreen::follow() {
+    const int width = windowWidth(), height = windowHeight();
+    if (width <= 0 || height <= 0) return;
+    const Coord cursor = grid_.cursor;
+    origin_.x = int16_t(std::clamp(std::clamp<int>(origin_.x, cursor.x - width + 1, cursor.x), 0, grid_.width - width));
+    origin_.y =
+        int16_t(std::clamp(std::clamp<int>(origin_.y, cursor.y - height + 1, cursor.y), 0, grid_.height - height));
 }
 
-void GridScreen::screenBufferInfo(ScreenBufferInfo& info) {
-    fit();
+void GridScreen::screenBufferInfo(ScreenBufferInfo& info) const {
     info.size = {int16_t(grid_.width), int16_t(grid_.height)};
     info.cursor = grid_.cursor;
     info.attribute = DefaultAttribute;
@@ -118,29 +124,42 @@ void GridScreen::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAt
 void GridScreen::setCursorPosition(Coord position) {
     grid_.cursor = {int16_t(std::clamp<int>(position.x, 0, grid_.width - 1)),
                     int16_t(std::clamp<int>(position.y, 0, grid_.height - 1))};
+    follow();
 }
 
 bool GridScreen::shownBy(const Grid& shown) const {
     if (rowsChanged(grid_)) return false;
-    int width = std::min(columns_, grid_.width), height = std::min(rows_, grid_.height);
+    const int width = windowWidth(), height = windowHeight();
     if (shown.width != width || shown.height != height) return false;
-    return shown.cursorVisible == grid_.cursorVisible && shown.cursor.x == std::min<int>(grid_.cursor.x, width - 1) &&
-           shown.cursor.y == std::min<int>(grid_.cursor.y, height - 1);
+    // A window moved since the last frame shows other cells.
+    if (shrunk() && !partCutHere()) return false;
+    return shown.cursorVisible == grid_.cursorVisible && shown.cursor.x == grid_.cursor.x - origin_.x &&
+           shown.cursor.y == grid_.cursor.y - origin_.y;
+}
+
+bool GridScreen::partCutHere() const {
+    return part_.width == windowWidth() && part_.height == windowHeight() && partOrigin_.x == origin_.x &&
+           partOrigin_.y == origin_.y;
 }
 
 void GridScreen::updatePart() {
-    const int width = std::min(columns_, grid_.width), height = std::min(rows_, grid_.height);
-    if (part_.width != width || part_.height != height) {
-        part_ = resized(grid_, width, height);
+    const int width = windowWidth(), height = windowHeight();
+    if (!partCutHere()) {
+        part_ = cut(grid_, origin_, width, height);
+        partOrigin_ = origin_;
         return;
     }
-    for (int y = std::max(grid_.changedFirst, 0); y <= std::min(grid_.changedLast, height - 1); ++y) {
-        const int end = std::min(contentBound(grid_, y), width);
-        std::copy_n(&cellAt(grid_, 0, y), std::max(end, contentBound(part_, y)), &cellAt(part_, 0, y));
-        markRowChanged(part_, y, end);
+    const int first = std::max<int>(grid_.changedFirst, origin_.y);
+    const int last = std::min<int>(grid_.changedLast, origin_.y + height - 1);
+    for (int y = first; y <= last; ++y) {
+        const int partY = y - origin_.y;
+        const int end = std::clamp(contentBound(grid_, y) - origin_.x, 0, width);
+        // As far as either row's content goes: the grid's cells past its
+        // content are blanks, which clear what the part held there.
+        std::copy_n(&cellAt(grid_, origin_.x, y), std::max(end, contentBound(part_, partY)), &cellAt(part_, 0, partY));
+        markRowChanged(part_, partY, end);
     }
-    part_.cursor = {int16_t(std::min<int>(grid_.cursor.x, width - 1)),
-                    int16_t(std::min<int>(grid_.cursor.y, height - 1))};
+    part_.cursor = {int16_t(grid_.cursor.x - origin_.x), int16_t(grid_.cursor.y - origin_.y)};
     part_.cursorVisible = grid_.cursorVisible;
 }
 

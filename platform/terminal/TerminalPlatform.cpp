@@ -31,6 +31,7 @@
 #include <string_view>
 #include <utility>
 
+#include "SystemPoll.h"
 #include "platform/cells/CellConsole.h"
 #include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
@@ -99,13 +100,13 @@ sigset_t waitMask() {
 timespec durationOf(int64_t ms) { return timespec{time_t(ms / 1000), long(ms % 1000) * 1000000}; }
 
 int pollAnswering(pollfd* fds, nfds_t count, int timeoutMs, const sigset_t& mask) {
-#if defined(__linux__)
+#ifdef QUELLIVAX_HAVE_PPOLL
     const timespec limit = durationOf(timeoutMs);
     return ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, &mask);
 #else
     // Without ppoll: unblocked first, so that what is pending is answered now.
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    return ::poll(fds, count, timeoutMs);
+    return systemPoll(fds, count, timeoutMs);
 #endif
 }
 
@@ -157,6 +158,7 @@ public:
         if (outputTty_) ownOutput_ = openOwnOutput(options_.outputFd);
         terminalFd_ = ownOutput_ >= 0 ? ownOutput_ : options_.outputFd;
         signals_.noteOutput(drawn() ? terminalFd_ : -1);
+        signals_.notePoll(options_.poll);
         signals_.noteWakePipe(wakePipe_[1]);
         if (inputTty_) enterRawMode();
         if (drawn()) {
@@ -280,14 +282,10 @@ protected:
         bell_ = false;
         // Nothing to send is the common case: a wait that input woke.
         if (frame_.empty()) return;
-        if (!writeToTerminal(frame_)) {
-            // The terminal shows part of the frame: the next one draws it all.
-            view_.valid = false;
-            return;
-        }
-        std::string release;
-        renderRelease(view_, release);
-        signals_.noteRelease(release);
+        release_.clear();
+        renderRelease(view_, release_);
+        // The terminal shows part of the frame: the next one draws it all.
+        if (!writeToTerminal(frame_, release_)) view_.valid = false;
     }
 
     void updateScreenSize() override { pickUpResize(); }
@@ -336,16 +334,20 @@ private:
 
     // Writes to the terminal, waiting for it when it is slow: false when it
     // took not all of the bytes (an error, or no byte taken for
-    // WriteStallMs, or the process ending while it waits).
-    bool writeToTerminal(std::string_view bytes) {
+    // WriteStallMs, or the process ending before or while it waits). Once
+    // all are written, `release` becomes the release bytes.
+    bool writeToTerminal(std::string_view bytes, std::string_view release = {}) {
         const int64_t stallNs = WriteStallMs * 1000000;
         sigset_t handlers = signalsThatWrite(), previous;
         pthread_sigmask(SIG_BLOCK, &handlers, &previous);
         size_t done = 0;
         {
             std::lock_guard<std::timed_mutex> frame(signals_.frameLock());
+            // Once a closing signal has given the terminal back, nothing
+            // follows the release bytes.
+            const bool ending = signals_.closing();
             int64_t lastProgress = monotonicNs();
-            while (done < bytes.size()) {
+            while (!ending && done < bytes.size()) {
                 ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
                 if (n > 0) {
                     done += size_t(n);
@@ -359,12 +361,15 @@ private:
                 // release bytes then land inside this frame, which only a
                 // terminal that stopped reading could show.
                 pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-                pollfd ready{terminalFd_, POLLOUT, 0};
-                int polled = ::poll(&ready, 1, WriteWaitSliceMs);
+                const bool open = waitWritable(terminalFd_, WriteWaitSliceMs, options_.poll, outputBySelect_);
                 pthread_sigmask(SIG_BLOCK, &handlers, nullptr);
                 // A terminal that is gone takes nothing more.
-                if (polled > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+                if (!open) break;
             }
+            // Before the handlers may run again: one that gave the terminal
+            // back with the release bytes of the frame before would leave the
+            // shell's cursor inside this one.
+            if (done == bytes.size() && !release.empty()) signals_.noteRelease(release);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         return done == bytes.size();
@@ -448,8 +453,11 @@ private:
         }
         if (inputAt >= 0 && fds[inputAt].revents != 0) {
             if ((fds[inputAt].revents & POLLNVAL) != 0) {
-                ready.inputLooked = false;
+                // Looked at again at once, so that this look or wait finds
+                // what is there, as the next ones will.
                 inputNotPollable();
+                if (inputBySelect_) return selectReady(wakePipe, timeoutMs);
+                ready.inputLooked = false;
             } else {
                 ready.input = true;
             }
@@ -488,10 +496,10 @@ private:
     // Poll reported the input invalid: a descriptor that is still open is one
     // poll cannot watch (macOS polls no terminal device), which select can.
     void inputNotPollable() {
-        if (fcntl(options_.inputFd, F_GETFL) == -1 || options_.inputFd >= FD_SETSIZE) {
-            inputGone();
-        } else {
+        if (selectCanWatch(options_.inputFd)) {
             inputBySelect_ = true;
+        } else {
+            inputGone();
         }
     }
 
@@ -574,7 +582,8 @@ private:
     int ownOutput_ = -1;
     int terminalFd_ = -1;  // where frames go: our own descriptor, or the process's
     bool inputClosed_ = false;
-    bool inputBySelect_ = false;  // poll cannot watch the input; select does
+    bool inputBySelect_ = false;   // poll cannot watch the input; select does
+    bool outputBySelect_ = false;  // nor the terminal written to
     // Ends a wait at once; written by a wake, a resize or a resume.
     int wakePipe_[2]{-1, -1};
     bool wakePipeBroken_ = false;  // poll reported it in error: not polled again
@@ -584,6 +593,7 @@ private:
     int64_t inputEmptyAtNs_ = -1;
     TerminalView view_;
     std::string frame_;
+    std::string release_;
     bool bell_ = false;
     vt::KeyEventQueue input_;
     uint8_t stdinBuffer_[4096]{};

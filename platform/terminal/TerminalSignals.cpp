@@ -13,6 +13,9 @@
 //     ends after its close request.
 //   SIGWINCH: noted; the platform reads the new size before its next frame,
 //     and a program blocked in a wait is woken to draw it (so is one resumed).
+// Once a closing signal (an interrupt, a quit, a hang-up, a termination, a
+// crash) has begun the process's end, nothing takes the terminal again: not
+// a continue, not the end of a suspend, not a frame.
 #include "platform/terminal/TerminalSignals.h"
 
 #include <fcntl.h>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SystemPoll.h"
 #include "platform/Platform.h"
 #include "platform/cells/CellConsole.h"
 
@@ -38,6 +42,9 @@ namespace {
 constexpr int64_t ReleaseWaitMs = 200;
 // How long a close request waits for a frame in progress to end.
 constexpr auto FrameWaitOnClose = std::chrono::milliseconds(1000);
+// How long a closing waits for a continue that takes the terminal again on
+// another thread, a matter of microseconds unless that thread is held up.
+constexpr int TakingWaitMs = 1000;
 // The close-request thread needs little: a small stack, so that it can be had
 // under tight memory limits.
 constexpr size_t CloseThreadStack = 256 * 1024;
@@ -50,8 +57,9 @@ int64_t monotonicMs() {
 
 // Writes what the terminal takes within ReleaseWaitMs; the descriptor is a
 // non-blocking one of our own when it could be had. Async-signal-safe.
-void writeWithinWait(int fd, const char* bytes, size_t count) {
+void writeWithinWait(int fd, const char* bytes, size_t count, PollFunction poll) {
     const int64_t deadline = monotonicMs() + ReleaseWaitMs;
+    bool bySelect = false;
     while (count > 0) {
         ssize_t n = ::write(fd, bytes, count);
         if (n > 0) {
@@ -63,9 +71,8 @@ void writeWithinWait(int fd, const char* bytes, size_t count) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             int64_t left = deadline - monotonicMs();
             if (left <= 0) return;
-            pollfd ready{fd, POLLOUT, 0};
             // A terminal that is gone takes nothing more.
-            if (poll(&ready, 1, int(left)) > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+            if (!waitWritable(fd, int(left), poll, bySelect)) return;
             continue;
         }
         return;
@@ -135,8 +142,7 @@ void ProcessSignals::onContinue(int) {
 
 void ProcessSignals::onFatalSignal(int signalNumber) {
     int saved = errno;
-    own.closing_ = true;
-    own.giveTerminalBack();
+    own.beginClosing();
     raise(signalNumber);
     errno = saved;
 }
@@ -172,7 +178,7 @@ void ProcessSignals::endAfterCloseRequest(int signalNumber) {
     // A frame that waits for a terminal which stopped reading gives up once
     // it sees `closing`; one that does not is not waited for without bound.
     [[maybe_unused]] bool locked = own.frameLock().try_lock_for(FrameWaitOnClose);
-    own.giveTerminalBack();
+    own.beginClosing();
     restoreDefaultAction(signalNumber);
     raise(signalNumber);
     // A signal whose default is to ignore it (none of ours) ends it so.
@@ -249,8 +255,7 @@ void ProcessSignals::requestClose() {
     // Without the thread the request is answered here, on the program's
     // thread, where the handler may take its lock.
     cells::answerControlRequest(CtrlCloseEvent);
-    closing_ = true;
-    giveTerminalBack();
+    beginClosing();
     restoreDefaultAction(SIGHUP);
     raise(SIGHUP);
 }
@@ -276,6 +281,8 @@ void TerminalSignals::noteRelease(std::string_view bytes) {
 
 void TerminalSignals::noteWakePipe(int writeFd) { wakeFd_ = writeFd; }
 
+void TerminalSignals::notePoll(int (*poll)(pollfd* fds, nfds_t count, int timeoutMs)) { poll_ = poll; }
+
 void TerminalSignals::noteResized() {
     resized_ = true;
     wakeProgram();
@@ -288,7 +295,7 @@ bool TerminalSignals::takeContinued() { return continued_.exchange(false); }
 void TerminalSignals::giveTerminalBack() {
     int index = releaseIndex_.load();
     int fd = outputFd_.load();
-    if (index >= 0 && fd >= 0) writeWithinWait(fd, release_[index], size_t(releaseLength_[index].load()));
+    if (index >= 0 && fd >= 0) writeWithinWait(fd, release_[index], size_t(releaseLength_[index].load()), poll_.load());
     if (haveMode_) tcsetattr(inputFd_, TCSANOW, &original_);
 }
 
@@ -306,8 +313,30 @@ void TerminalSignals::wakeProgram() {
     }
 }
 
+// A continue may come after a closing signal (a sanitizer's runtime acts on a
+// signal raised in a handler late) or while the close-request thread gives
+// the terminal back. Each says what it is doing before it looks at what the
+// other does: a continue that sees no closing takes the mode, and a closing
+// that sees it at it waits for it to end before giving the mode back.
+void TerminalSignals::beginClosing() {
+    closing_ = true;
+    for (int waited = 0; taking_ && waited < TakingWaitMs; ++waited) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+    giveTerminalBack();
+}
+
 void TerminalSignals::takeTerminalAgain() {
-    if (haveMode_) tcsetattr(inputFd_, TCSANOW, &raw_);
+    // No closing on this thread comes in the middle: it would wait for this.
+    sigset_t closingSignals = signalsThatWrite(), previous;
+    pthread_sigmask(SIG_BLOCK, &closingSignals, &previous);
+    taking_ = true;
+    const bool closing = closing_;
+    if (!closing && haveMode_) tcsetattr(inputFd_, TCSANOW, &raw_);
+    taking_ = false;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (closing) return;
     continued_ = true;
     wakeProgram();
 }

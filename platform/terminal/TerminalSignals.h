@@ -10,6 +10,7 @@
 // async-signal-safe.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <atomic>
@@ -35,6 +36,9 @@ public:
     // Where a resize or a resume writes a byte, so that a program blocked in a
     // wait draws the screen anew at once (-1: nowhere).
     void noteWakePipe(int writeFd);
+    // How the release bytes wait for a slow terminal: the platform's poll,
+    // into which a test puts faults (null: the system's).
+    void notePoll(int (*poll)(pollfd* fds, nfds_t count, int timeoutMs));
 
     // The terminal was resized: the platform reads its size again before the
     // next frame or the next query of the screen's size.
@@ -67,7 +71,11 @@ public:
 protected:
     // Wakes a program blocked in a wait.
     void wakeProgram();
-    // The mode set, again, after a stop; the screen is drawn anew.
+    // A closing signal has begun the process's end: the terminal back, and
+    // from now on nothing takes it again.
+    void beginClosing();
+    // The mode set, again, after a stop; the screen is drawn anew. Once the
+    // process is closing, nothing.
     void takeTerminalAgain();
 
     // What the handlers read: plain data and lock-free atomics only.
@@ -82,9 +90,12 @@ protected:
     std::atomic<int> releaseLength_[2]{};
     std::atomic<int> releaseIndex_{-1};
     std::atomic<int> wakeFd_{-1};
+    std::atomic<int (*)(pollfd*, nfds_t, int)> poll_{nullptr};
     std::atomic<bool> resized_{false};
     std::atomic<bool> continued_{false};
     std::atomic<bool> closing_{false};
+    // A continue is taking the terminal again.
+    std::atomic<bool> taking_{false};
     std::timed_mutex frameWrite_;
 };
 

@@ -524,6 +524,11 @@ void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<K
                 decoder.state = State::LinuxFunction;
             } else if (byte >= 0x20 && byte <= 0x3F && !(decoder.state == State::Csi && byte == '$')) {
                 collectParameter(decoder, byte);
+            } else if (decoder.state == State::Csi && byte == 'M' && decoder.parameters.empty()) {
+                // A mouse report (a terminal left in mouse mode by another
+                // program): its button and position follow as three bytes.
+                decoder.state = State::MouseReport;
+                decoder.mouseBytesLeft = 3;
             } else if ((byte >= 0x40 && byte <= 0x7E) || (decoder.state == State::Csi && byte == '$')) {
                 finishSequence(decoder, char(byte), out);
                 reset(decoder);
@@ -543,6 +548,9 @@ void feedKeyByte(KeyDecoder& decoder, uint8_t byte, int64_t nowMs, std::vector<K
             } else {
                 reset(decoder);
             }
+            return;
+        case State::MouseReport:
+            if (--decoder.mouseBytesLeft == 0) reset(decoder);
             return;
         case State::Discard:
             if (byte >= 0x40 && byte <= 0x7E) {

@@ -72,7 +72,18 @@ KeyIdentity keyIdentityOf(TerminalKey key);
 constexpr int64_t EscapeTimeoutMs = 50;
 
 struct KeyDecoder {
-    enum class State : uint8_t { Ground, Escape, Csi, Ss3, LinuxFunction, Discard, String, StringEscape, Utf8 };
+    enum class State : uint8_t {
+        Ground,
+        Escape,
+        Csi,
+        Ss3,
+        LinuxFunction,
+        Discard,
+        String,
+        StringEscape,
+        Utf8,
+        MouseReport
+    };
     State state = State::Ground;
     bool alt = false;         // an ESC came first: the next key is held with Alt
     std::string parameters;   // the bytes between the introducer and the final byte
@@ -82,6 +93,7 @@ struct KeyDecoder {
     char32_t codePoint = 0;   // UTF-8 being assembled, in text or in a string
     int utf8Remaining = 0;
     int utf8Length = 0;
+    int mouseBytesLeft = 0;  // of a mouse report's button and position
 };
 
 // Feeds one byte read at `nowMs`; appends a press and a release for every key

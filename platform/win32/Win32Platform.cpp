@@ -81,8 +81,19 @@ public:
     }
 
     bool writeRow(Coord start, const Cell* cells, int count) override {
+        // Cells left of the buffer are dropped here: Wine's console drops the
+        // whole write of a row that starts there, the cells inside it too.
+        if (start.x < 0) {
+            const int outside = std::min(count, -int(start.x));
+            cells += outside;
+            count -= outside;
+            start.x = 0;
+        }
         if (count <= 0) return true;
-        if (count > SHRT_MAX) return false;
+        // No buffer reaches past the last column a SHORT holds: the cells
+        // beyond it are dropped before the block's width or the row's right
+        // edge would wrap.
+        count = std::min({count, int(SHRT_MAX), SHRT_MAX - int(start.x) + 1});
         row_.resize(size_t(count));
         for (int i = 0; i < count; ++i) {
             row_[size_t(i)].Char.AsciiChar = CHAR(cells[i].ch);
@@ -133,11 +144,20 @@ public:
 
     void beep(unsigned frequency, unsigned durationMs) override {
         // Some consoles sound a bell and return at once: the call still lasts
-        // the tone's duration, by the tick count, which a Sleep may undershoot.
-        DWORD start = GetTickCount();
+        // the tone's duration, by the performance counter where there is one.
+        // A Sleep may end early by the tick count, and the tick count itself
+        // lags the time (up to 16 ms under Wine).
+        int64_t countsPerSecond = 0;
+        const bool counted = performanceFrequency(countsPerSecond);
+        const int64_t startCount = counted ? performanceCounter() : 0;
+        const DWORD startTick = GetTickCount();
         Beep(frequency, durationMs);
-        for (DWORD elapsed = GetTickCount() - start; elapsed < durationMs; elapsed = GetTickCount() - start)
-            Sleep(durationMs - elapsed);
+        for (;;) {
+            const int64_t elapsed = counted ? (performanceCounter() - startCount) * 1000 / countsPerSecond
+                                            : int64_t(DWORD(GetTickCount() - startTick));
+            if (elapsed >= int64_t(durationMs)) return;
+            Sleep(DWORD(int64_t(durationMs) - elapsed));
+        }
     }
 
     // --- input

@@ -8,7 +8,7 @@ run() {
     local name=$1
     shift
     status=0
-    printf '5\nq\n\n' | timeout 10 "${GAME[@]}" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" || status=$?
+    printf '5\nq\n\n' | bounded 10 "${GAME[@]}" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" || status=$?
     check "$name: exit status $status" [ "$status" -eq 0 ]
     check "$name: nothing on standard error" [ ! -s "$WORK/$name.err" ]
 }

@@ -18,7 +18,7 @@ expect_output() {
     printf "$2" >"$WORK/input"
     start=$(now_ms)
     status=0
-    timeout 10 "${GAME[@]}" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
+    bounded 10 "${GAME[@]}" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
     elapsed=$(($(now_ms) - start))
     check "$1: exit status $status" [ "$status" -eq 0 ]
     if ! cmp -s "$WORK/expected" "$WORK/output"; then

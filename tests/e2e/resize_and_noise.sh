@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Random bytes typed into an answer, the terminal resized to 1x1 and to
-# 400x150 in the line editor and during ticks: the game goes on, ends with
+# 400x150 in the line editor and during ticks (and to 16x2): the game goes on, ends with
 # exit status 0, and the terminal mode is back.
 . "$(dirname "$0")/../lib/game.sh"
 need_tmux
@@ -24,9 +24,10 @@ asked_again() {
 }
 wait_until 10 "the speed asked for again below the noise" asked_again
 kept=$(screen)
-# A 1x1 terminal shows the top-left corner, a large one the kept cells.
+# A 1x1 terminal shows the cell of the cursor, blank behind the prompt; a
+# large one the kept cells.
 tm resize-window -t game -x 1 -y 1
-expect_screen "Q"
+expect_screen ""
 tm resize-window -t game -x 400 -y 150
 expect_screen "$kept"
 tm resize-window -t game -x 80 -y 25
@@ -37,10 +38,12 @@ tm send-keys -t game s Enter
 await_screen 10 "the working screen" working_screen_after 4 -1
 wait_until 5 "the minute shown" minute_shown
 tm resize-window -t game -x 1 -y 1
-# A whole tick at 1x1: the corner goes blank with the tick's clear and beep,
-# then shows the working screen's first letter again.
 expect_screen -t 3 ""
-expect_screen -t 3 "S"
+# A whole tick at 16x2: the window follows the cursor to the top with the
+# tick's clear and beep, then down to the rows above it again.
+tm resize-window -t game -x 16 -y 2
+expect_screen -t 3 ""
+expect_screen -t 3 "TO STOP PRESS S"
 # The ticks go on at 400x150 and back at 80x25, each drawn whole.
 tm resize-window -t game -x 400 -y 150
 await_screen 5 "a working screen at 400x150 after minute $MINUTE" working_screen_after 4 "$MINUTE"

@@ -18,7 +18,7 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
     # shellcheck disable=SC2059
     printf "$typed" >"$WORK/input"
     status=0
-    timeout 10 "${GAME[@]}" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
+    bounded 10 "${GAME[@]}" <"$WORK/input" >"$WORK/output" 2>"$WORK/errors" || status=$?
     text=$(tr -d '\r' <"$WORK/output")
     check "input '$typed': status 0 (got $status)" [ "$status" = 0 ]
     check "input '$typed': nothing on standard error" [ ! -s "$WORK/errors" ]
@@ -32,7 +32,7 @@ done
 
 # Standard input closed, not merely empty.
 status=0
-timeout 10 "${GAME[@]}" <&- >"$WORK/output" 2>"$WORK/errors" || status=$?
+bounded 10 "${GAME[@]}" <&- >"$WORK/output" 2>"$WORK/errors" || status=$?
 check "closed standard input: status 0 (got $status)" [ "$status" = 0 ]
 check "closed standard input: the final screen" grep -q '^GAME OVER !' "$WORK/output"
 finish

@@ -6,7 +6,7 @@
 . "$(dirname "$0")/../lib/game.sh"
 
 status=0
-printf '5\ns\n' | timeout 60 "${GAME[@]}" >"$WORK/output" 2>"$WORK/errors" || status=$?
+printf '5\ns\n' | bounded 60 "${GAME[@]}" >"$WORK/output" 2>"$WORK/errors" || status=$?
 text=$(tr -d '\r' <"$WORK/output")
 check "status 0 (got $status)" [ "$status" = 0 ]
 check "nothing on standard error" [ ! -s "$WORK/errors" ]

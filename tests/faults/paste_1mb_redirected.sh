@@ -8,7 +8,7 @@
 { head -c 1048576 /dev/zero | tr '\0' 'x'; printf ',5\nq\n\n'; } >"$WORK/input"
 start=$(now_ms)
 status=0
-timeout 20 "${GAME[@]}" <"$WORK/input" >"$WORK/output" || status=$?
+bounded 20 "${GAME[@]}" <"$WORK/input" >"$WORK/output" || status=$?
 elapsed=$(($(now_ms) - start))
 text=$(tr -d '\r' <"$WORK/output")
 check "redirected: status 0 (got $status)" [ "$status" = 0 ]

@@ -22,17 +22,20 @@ for size in "50 15" "30 14" "100 30" "80 25"; do
     await_screen 5 "a working screen at $1x$2 after minute $((MINUTE + 1))" working_screen_after 2 $((MINUTE + 1))
 done
 
-# Too small for the screen, then back: the game went on in between. At 12x4
-# a tick shows the end of its screen, wrapped at 12 columns.
+# Too small for the screen, then back: the game went on in between. At 20x4
+# a tick shows the rows above the cursor, cut at 20 columns: the screen is
+# drawn as at full size.
 small_tick_after() {
-    local minute
-    minute=$(shown_number "SED:")
-    [ -n "$minute" ] && [ "$minute" -gt "$1" ] && printf '%s\n' "SED: $minute" "TO STOP PRES" "S S"
+    local minute cookies
+    minute=$(shown_number "MINUTES ELAPSED:")
+    [ -n "$minute" ] && [ "$minute" -gt "$1" ] || return 1
+    cookies="COOKIES PRODUCED: $(number_text $((10 * minute)))"
+    printf '%s\n' "${cookies:0:20}" "MINUTES ELAPSED: $minute" "TO STOP PRESS S"
 }
 wait_until 5 "the minute shown" minute_shown
-tm resize-window -t game -x 12 -y 4
-await_screen 5 "a tick at 12x4 after minute $((MINUTE + 1))" small_tick_after $((MINUTE + 1))
-wait_until 5 "the minute shown at 12x4" minute_shown "SED:"
+tm resize-window -t game -x 20 -y 4
+await_screen 5 "a tick at 20x4 after minute $((MINUTE + 1))" small_tick_after $((MINUTE + 1))
+wait_until 5 "the minute shown at 20x4" minute_shown
 tm resize-window -t game -x 80 -y 25
 await_screen 5 "a working screen at 80x25 after minute $((MINUTE + 1))" working_screen_after 2 $((MINUTE + 1))
 

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Redirected{"Empty", "", false, NothingMade},
                       Redirected{"AtTheSpeedRequest", "0\n\n9\nabc\n", false, NothingMade},
                       Redirected{"AtTheStartRequest", "2.5\nS\nQ\nx\n\n", false, NothingMade},
+                      // An empty line is no end of the input: the game asks again.
+                      Redirected{"EmptyLineAtTheStartRequest", "2.5\n\nq\nlast\n", false, NothingMade},
                       Redirected{"WithoutALineEnd", "2.5", false, NothingMade},
                       Redirected{"CommaSeparatedQuit", "5,q", false, NothingMade},
                       Redirected{"CarriageReturns", "4\rq\r\r", false, NothingMade},

@@ -54,26 +54,40 @@ bool robot4BreaksAfterTheWingNut(Draws& d) {
 using GameLoop = GameScenario;
 
 TEST_F(GameLoop, TheRequestsAskAgainUntilTheyGetAnAnswerTheyTake) {
-    answers = {typed("0"),   typed("6"), typed("-3"), typed("abc"), typed(""),
-               typed("2.5"), typed("S"), typed("Q"),  typed("s"),   pressed("s", "MINUTES ELAPSED: 1\n"),
-               typed("1"),   typed("q"), typed("")};
+    answers = {typed("0"),
+               typed("6"),
+               typed("-3"),
+               typed("abc"),
+               typed(""),
+               typed("2.5"),
+               typed("S"),
+               typed(""),
+               typed("Q"),
+               typed("s"),
+               pressed("s", "MINUTES ELAPSED: 1\n"),
+               typed("1"),
+               typed("q"),
+               typed("")};
     EXPECT_EQ(play(), 0);
     EXPECT_TRUE(saw(FirstStatusScreen + "INPUT SPEED (1-5)\n?\n"));
-    EXPECT_TRUE(saw(FirstStatusScreen + "INPUT SPEED (1-5)\n"
-                                        "? 0\n"
-                                        "INPUT SPEED (1-5)\n"
-                                        "? 6\n"
-                                        "INPUT SPEED (1-5)\n"
-                                        "? -3\n"
-                                        "INPUT SPEED (1-5)\n"
-                                        "? abc\n"
-                                        "INPUT SPEED (1-5)\n"
-                                        "?\n"
-                                        "? 2.5\n"
-                                        "ENTER S TO START OR Q TO QUIT.\n"
-                                        "? S\n"
-                                        "? Q\n"
-                                        "?\n"));
+    // The 26th line has scrolled the first one away.
+    const std::string scrolled = FirstStatusScreen.substr(FirstStatusScreen.find('\n') + 1);
+    EXPECT_TRUE(saw(scrolled + "INPUT SPEED (1-5)\n"
+                               "? 0\n"
+                               "INPUT SPEED (1-5)\n"
+                               "? 6\n"
+                               "INPUT SPEED (1-5)\n"
+                               "? -3\n"
+                               "INPUT SPEED (1-5)\n"
+                               "? abc\n"
+                               "INPUT SPEED (1-5)\n"
+                               "?\n"
+                               "? 2.5\n"
+                               "ENTER S TO START OR Q TO QUIT.\n"
+                               "? S\n"
+                               "?\n"
+                               "? Q\n"
+                               "?\n"));
     for (const char* shown :
          {"COOKIES PRODUCED:  0\nMINUTES ELAPSED: 0\n", "COOKIES PRODUCED:  12.5\nMINUTES ELAPSED: 1\n"})
         EXPECT_TRUE(saw(std::string("SYSTEM: WORKING\n"
@@ -139,6 +153,15 @@ TEST_F(GameLoop, OnlyALowerCaseSStopsAndKeysAreTakenOnePerTick) {
     EXPECT_LE(keyedTick, quietTick - 900);
 }
 
+// A tick's 5 x speed + cookies is worked out in double precision and only
+// the sum is stored in single precision: at this speed, single precision
+// throughout would show 22.74974 after the third tick.
+TEST_F(GameLoop, CookiesAreSummedInDoubleAndStoredInSinglePrecision) {
+    answers = {typed("1.516649"), typed("s"), pressed("s", "MINUTES ELAPSED: 3\n"), typed("1"), typed("q"), typed("")};
+    EXPECT_EQ(play(), 0);
+    EXPECT_TRUE(anyScreenHolds("COOKIES PRODUCED:  22.74973\nMINUTES ELAPSED: 3\n"));
+}
+
 TEST_F(GameLoop, TheWorkingScreenShowsDangerFromTheTickAfterItIsReached) {
     const int64_t start = startTimeFor(robot3HoldsInTicks10And11);
     answers = {typed("5"), typed("s"), pressed("s", "MINUTES ELAPSED: 10\n"), typed("5"), typed("q"), typed("")};
@@ -180,7 +203,7 @@ TEST_F(GameLoop, TheWorkingScreenShowsDangerFromTheTickAfterItIsReached) {
 
 TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
     const int64_t start = startTimeFor(robot3BreaksInTick10WithTheWingNut);
-    answers = {typed("5"), typed("s"), typed(""), typed("x"), typed("1"), typed("q"), typed("")};
+    answers = {typed("5"), typed("s"), typed(""), typed(""), typed("x"), typed("1"), typed("q"), typed("")};
     EXPECT_EQ(play(start), 0);
     // The breakdown tick added nothing: 9 ticks of 25 cookies.
     EXPECT_TRUE(
@@ -197,6 +220,7 @@ TEST_F(GameLoop, ABreakdownIsRepairedAndItsCostMayLeaveDebt) {
             "COOKIES PRODUCED:  225\n"
             "MINUTES LEFT:  51\n"
             "ENTER R TO REPLACE BROKEN PART\n"
+            "?\n"
             "?\n"
             "?\n"));
     EXPECT_TRUE(
@@ -354,11 +378,53 @@ TEST_F(GameLoop, TheBreakdownTickShowsTheRobotsUpToTheBrokenOneOnly) {
     EXPECT_EQ(count("TO STOP PRESS S"), 9u);
 }
 
+// The speed is judged as the game number it is stored as, against 1 and 5
+// with both taken: each limit and one step either side, in the answer's
+// digits and in single precision.
+struct SpeedCase {
+    const char* name;
+    const char* typed;
+    const char* shown;  // on the working screen, or nullptr when refused
+};
+
+void PrintTo(const SpeedCase& c, std::ostream* out) { *out << c.name; }
+
+class SpeedRequest : public GameScenario, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SpeedRequest, TakesSpeedsFrom1To5) {
+    const SpeedCase& c = GetParam();
+    answers = {typed(c.typed)};
+    // A refused speed is asked for again; 2 is taken.
+    if (c.shown == nullptr) answers.push_back(typed("2"));
+    answers.push_back(typed("s"));
+    answers.push_back(pressed("s"));
+    for (const char* line : {"2", "q", ""}) answers.push_back(typed(line));
+    EXPECT_EQ(play(), 0);
+    const std::string request = FirstStatusScreen + "INPUT SPEED (1-5)\n? " + c.typed + "\n";
+    EXPECT_TRUE(saw(request + (c.shown != nullptr ? "ENTER S TO START OR Q TO QUIT.\n?\n" : "INPUT SPEED (1-5)\n?\n")));
+    EXPECT_TRUE(anyScreenHolds(std::string("SYSTEM: WORKING\nSPEED: ") + (c.shown != nullptr ? c.shown : " 2") + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameLoop, SpeedRequest,
+    ::testing::Values(SpeedCase{"Zero", "0", nullptr}, SpeedCase{"JustBelow1", "0.99", nullptr},
+                      SpeedCase{"BelowOneInSinglePrecision", "0.9999999", nullptr},
+                      SpeedCase{"RoundedUpTo1", "0.99999999", " 1"}, SpeedCase{"One", "1", " 1"},
+                      SpeedCase{"JustAbove1", "1.01", " 1.01"}, SpeedCase{"JustBelow5", "4.99", " 4.99"},
+                      SpeedCase{"Five", "5", " 5"}, SpeedCase{"RoundedDownTo5", "5.0000001", " 5"},
+                      SpeedCase{"AboveFiveInSinglePrecision", "5.000001", nullptr},
+                      SpeedCase{"JustAbove5", "5.01", nullptr}, SpeedCase{"FiveAndAHalf", "5.5", nullptr},
+                      SpeedCase{"Negative", "-1", nullptr}, SpeedCase{"HexadecimalFive", "&H5", " 5"},
+                      SpeedCase{"HexadecimalSix", "&H6", nullptr}),
+    [](const ::testing::TestParamInfo<SpeedCase>& param) { return std::string(param.param.name); });
+
 struct Ending {
     const char* name;
     const char* speed;
     int ticks;
     std::string finalScreen;
+    // After the last tick the factory is stopped and the game quit.
+    bool quit = false;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -367,15 +433,16 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class Endings : public GameScenario, public ::testing::WithParamInterface<Ending> {};
 
 // Stopping and restarting after every tick keeps the ticks since the start
-// at 0, so no robot ever breaks down, however worn.
-TEST_P(Endings, ShowTheirVerdictsAndExitWithZero) {
+// at 0, so no robot ever breaks down, however worn. The stop comes late in
+// each tick's second, which the tick waits out in full: the game's pace.
+TEST_P(Endings, ShowTheirVerdictsAtTheirPaceAndExitWithZero) {
     const Ending& ending = GetParam();
     for (int tick = 1; tick <= ending.ticks; ++tick) {
         answers.push_back(typed(ending.speed));
         answers.push_back(typed("s"));
-        if (tick < ending.ticks) answers.push_back(pressed("s"));
+        if (tick < ending.ticks || ending.quit) answers.push_back(pressedLate("s"));
     }
-    if (ending.ticks == 0) {
+    if (ending.ticks == 0 || ending.quit) {
         answers.push_back(typed(ending.speed));
         answers.push_back(typed("q"));
     }
@@ -383,12 +450,22 @@ TEST_P(Endings, ShowTheirVerdictsAndExitWithZero) {
     EXPECT_EQ(play(), 0);
     ASSERT_FALSE(screens.empty());
     EXPECT_EQ(screens.back(), ending.finalScreen);
-    EXPECT_EQ(console.beeps().size(), size_t(ending.ticks));
-    // The tick that crosses a limit ends the game before its prompt and wait.
+    // One beep a tick, as the tick begins, then its second: a tick starts
+    // 1250 ms after the one before, and the tick that crosses a limit ends
+    // the game after its beep, before its prompt and wait.
+    const auto& beeps = console.beeps();
+    ASSERT_EQ(beeps.size(), size_t(ending.ticks));
+    for (size_t tick = 1; tick < beeps.size(); ++tick) {
+        SCOPED_TRACE("tick " + std::to_string(tick + 1));
+        EXPECT_EQ(beeps[tick].atMs - beeps[tick - 1].atMs, 1250);
+    }
+    EXPECT_TRUE(frames.empty()) << "a tick's beep sounded over its screen, not before it:\n" << frames.front();
+    const int64_t waited = ending.quit ? ending.ticks : std::max(0, ending.ticks - 1);
+    EXPECT_EQ(console.nowMs(), 1250 * waited + (ending.quit ? 0 : 250 * (ending.ticks - waited)));
     size_t ticksThatWaited = 0;
     for (const std::string& shown : screens)
         if (shown.find("TO STOP PRESS S") != std::string::npos) ++ticksThatWaited;
-    EXPECT_EQ(ticksThatWaited, ending.ticks > 0 ? size_t(ending.ticks - 1) : 0u);
+    EXPECT_EQ(ticksThatWaited, size_t(waited));
     EXPECT_FALSE(anyScreenHolds("BROKEN"));
     if (ending.ticks > 0) {
         EXPECT_TRUE(anyScreenHolds("MALFUNCTION DANGER"));
@@ -405,7 +482,14 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"FailureAlone", "1", 60, "GAME OVER !\nYour factory made 300 cookies\nin 60 minutes\nyou failed!\n?\n"},
         Ending{"BothVerdicts", "1.68", 60,
                "GAME OVER !\nYour factory made 503.9998 cookies\nin 60 minutes\nYou did it!\nyou failed!\n?\n"},
-        Ending{"QuitAtOnce", "5", 0, "GAME OVER !\nYour factory made 0 cookies\nin 0 minutes\n?\n"}),
+        Ending{"QuitAtOnce", "5", 0, "GAME OVER !\nYour factory made 0 cookies\nin 0 minutes\n?\n"},
+        // Exactly 499 cookies are no victory, on the tick or on the final
+        // screen; 59 minutes are no failure.
+        Ending{"QuitWithExactly499", "3.11875", 32, "GAME OVER !\nYour factory made 499 cookies\nin 32 minutes\n?\n",
+               true},
+        Ending{"VictoryAfterExactly499", "3.11875", 33,
+               "GAME OVER !\nYour factory made 514.5938 cookies\nin 33 minutes\nYou did it!\n?\n"},
+        Ending{"QuitAt59Minutes", "1", 59, "GAME OVER !\nYour factory made 295 cookies\nin 59 minutes\n?\n", true}),
     [](const ::testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -15,7 +15,12 @@ struct OutOfAnswers {
     std::string screen;
 };
 
-constexpr int64_t MaxWaits = 2'000'000;
+std::string describe(const Answer& answer) {
+    std::string keys;
+    for (char c : answer.keys) keys += c == '\r' ? std::string("<Enter>") : std::string(1, c);
+    if (answer.wait == Wait::Prompt) return "\"" + keys + "\" at a prompt";
+    return "\"" + keys + "\" pressed during a tick" + (answer.when.empty() ? "" : " showing \"" + answer.when + "\"");
+}
 
 }  // namespace
 
@@ -45,12 +50,17 @@ int GameScenario::play(int64_t startMs) {
     try {
         runGame();
     } catch (const testing::ProgramExit& exit) {
+        // A game that ends before the script is done ended where it should have asked.
+        if (!answers.empty())
+            ADD_FAILURE() << "the game ended with " << answers.size() << " answers of the script left, the first "
+                          << describe(answers.front()) << "; the last screen:\n"
+                          << console.screen();
         return exit.code;
     } catch (const OutOfAnswers& stuck) {
         ADD_FAILURE() << "the game waits for an answer the script does not have:\n" << stuck.screen;
         return -1;
-    } catch (const testing::WaitsForever&) {
-        ADD_FAILURE() << "the game waits for a key the script never types:\n" << console.screen();
+    } catch (const testing::Stuck& stuck) {
+        ADD_FAILURE() << stuck.what() << "\nthe screen:\n" << console.screen();
         return -1;
     }
 }
@@ -71,7 +81,6 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 void GameScenario::atWait(testing::MemoryConsole& c) {
-    if (++waits_ > MaxWaits) throw OutOfAnswers{"(endless waiting)\n" + c.screen()};
     // With standard output redirected the bytes written so far stand in for
     // the screen: the text since the last clear is not known, the tail is.
     const bool redirected = !c.outputIsConsole;
@@ -95,7 +104,7 @@ void GameScenario::atWait(testing::MemoryConsole& c) {
                                    : shown.find("TO STOP PRESS S") != std::string::npos;
     if (inTick && !answers.empty() && answers.front().wait == Wait::Tick &&
         shown.find(answers.front().when) != std::string::npos) {
-        c.scheduleText(c.nowMs(), answers.front().keys);
+        c.scheduleText(c.nowMs() + answers.front().afterMs, answers.front().keys);
         answers.pop_front();
     }
 }

@@ -74,11 +74,23 @@ TEST(TextToNumber, EveryForm) {
         {".", 0},
         {"\t5", 5},
         {" \t 6", 6},
+        // In front of a decimal number every blank of the C locale is skipped.
+        {"\n5", 5},
+        {"\v5", 5},
+        {"\f5", 5},
+        {"\r5", 5},
+        {"\x1c"
+         "5",
+         0},
         {"3,4", 3},
         {"1 2", 1},
         {"1e400", std::numeric_limits<double>::infinity()},
         {"-1D400", -std::numeric_limits<double>::infinity()},
         {"1e-400", 0},
+        // An exponent beyond what a 64-bit integer holds.
+        {"1e9999999999999999999", std::numeric_limits<double>::infinity()},
+        {"1e-9999999999999999999", 0},
+        {"0e9999999999999999999", 0},
         {"0.0000000000000000000000000000000000000000000000001e-300", 0},
         {"12345678901234567890e-30", 12345678901234567890e-30},
         // Refused forms: only their decimal prefix counts.

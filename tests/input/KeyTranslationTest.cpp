@@ -281,6 +281,11 @@ TEST_F(KeyTranslationTest, CursorBlockWithEachModifier) {
         {"Alt+keypad /", testing::MemoryConsole::grayKey(vk::Divide, keypadSlash, flagsFor(Held::Alt)),
          extendedKey(0xA4)},
         {"keypad Enter reporting its character", press(vk::Return, keypadEnter, 13, platform::EnhancedKey), 13},
+        // A key that reports a character is read from the main table, not this one.
+        {"Shift+keypad / reporting its character",
+         press(vk::Divide, keypadSlash, '/', platform::EnhancedKey | platform::ShiftPressed), '/'},
+        {"Alt+keypad Enter reporting its character",
+         press(vk::Return, keypadEnter, 13, platform::EnhancedKey | platform::LeftAltPressed), extendedKey(0x1C)},
         {"an enhanced key the block does not have", testing::MemoryConsole::grayKey(0x5B, 0x5B), NoKey},
     };
     for (const Case& c : cases) {

@@ -147,6 +147,48 @@ TEST_F(LineEditorTest, EditingKeys) {
     }
 }
 
+// Up and Down at a full row's width on the 80 columns of the game's screen:
+// each takes its move only when the whole move stays inside the line, and
+// the next key lands where the edit position then is.
+TEST_F(LineEditorTest, UpAndDownAtAFullRowsWidth) {
+    struct Case {
+        const char* what;
+        size_t length;  // letters typed, then the keys
+        Keys keys;
+        size_t insertedAt;  // where the X then goes
+    };
+    const std::vector<Case> cases = {
+        {"Up one short of a full row", 79, {Up, "X"}, 79},
+        {"Up at a full row", 80, {Up, "X"}, 0},
+        {"Up one past a full row", 81, {Up, "X"}, 1},
+        {"Down from the start, one short of a full row", 79, {Home, Down, "X"}, 0},
+        {"Down from the start of a full row", 80, {Home, Down, "X"}, 80},
+        {"Down from the start, one past a full row", 81, {Home, Down, "X"}, 80},
+        {"Down from the second byte of a full row", 80, {Home, Right, Down, "X"}, 1},
+        {"Down from the second byte, one past a full row", 81, {Home, Right, Down, "X"}, 81},
+        // From the first column of the third row: a move back by exactly a row.
+        {"Up from the first column of a row", 158, {Up, "X"}, 78},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryConsole fresh(80, 25);
+        testing::TestEnvironment scoped(fresh);
+        output::clearScreen();
+        std::string letters;
+        for (size_t i = 0; i < c.length; ++i) letters += char('a' + i % 26);
+        fresh.typeWhenIdle(letters);
+        fresh.typeWhenIdle(c.keys.events());
+        fresh.typeWhenIdle(Keys(Enter).events());
+        std::string expected = letters;
+        expected.insert(c.insertedAt, "X");
+        EXPECT_EQ(inputLine(), expected);
+        const std::string shown = "? " + expected;
+        std::string rows;
+        for (size_t at = 0; at < shown.size(); at += 80) rows += shown.substr(at, 80) + "\n";
+        EXPECT_EQ(fresh.screen(), rows);
+    }
+}
+
 TEST_F(LineEditorTest, CtrlEnterEndsTheLineToo) {
     console.typeWhenIdle(Keys{"ab", Left, CtrlEnter, "cd"}.events());
     EXPECT_EQ(inputLine(), "ab");
@@ -339,14 +381,20 @@ TEST_F(ShortLineEditorTest, ATabThatWrapsAtTheBottomScrollsOnce) {
 
 // A field holds at most 4096 bytes; the rest of the typed line is dropped.
 TEST_F(LineEditorTest, AnOverlongLineGivesItsFirst4096Bytes) {
-    std::string typed;
-    for (int i = 0; i < 5000; ++i) typed += char('a' + i % 26);
-    // Typed in bursts the key queue can hold.
-    for (size_t at = 0; at < typed.size(); at += 100) console.typeWhenIdle(typed.substr(at, 100));
-    console.typeWhenIdle(Keys(Enter).events());
-    std::string field = inputLine();
-    EXPECT_EQ(field.size(), MaxFieldLength);
-    EXPECT_TRUE(field == typed.substr(0, MaxFieldLength));
+    for (size_t length : {MaxFieldLength - 1, MaxFieldLength, MaxFieldLength + 1, size_t(5000)}) {
+        SCOPED_TRACE("a line of " + std::to_string(length));
+        MemoryConsole fresh(20, 5);
+        testing::TestEnvironment scoped(fresh);
+        output::clearScreen();
+        std::string typed;
+        for (size_t i = 0; i < length; ++i) typed += char('a' + i % 26);
+        // Typed in bursts the key queue can hold.
+        for (size_t at = 0; at < typed.size(); at += 100) fresh.typeWhenIdle(typed.substr(at, 100));
+        fresh.typeWhenIdle(Keys(Enter).events());
+        const std::string field = inputLine();
+        EXPECT_EQ(field.size(), std::min(length, MaxFieldLength));
+        EXPECT_TRUE(field == typed.substr(0, MaxFieldLength));
+    }
 }
 
 // Arbitrary keys: the edited line is always what the screen shows, and the

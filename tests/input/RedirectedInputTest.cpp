@@ -82,6 +82,7 @@ TEST_F(RedirectedInputTest, AnOverlongField) {
         {"ended by a line end", longField + "\r\nnext"},
         {"quoted, with commas in it", "\"" + head + "," + tail + "\",next"},
         {"exactly 4096 bytes", longField.substr(0, MaxFieldLength) + "\nnext"},
+        {"4097 bytes", longField.substr(0, MaxFieldLength + 1) + "\nnext"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -46,6 +46,7 @@ TEST_F(SleepTest, WithNoKeyTheWaitLastsItsTime) {
     for (const auto& c : secondsCases) {
         SCOPED_TRACE("sleepSeconds(" + std::to_string(c.seconds) + ")");
         MemoryConsole fresh;
+        fresh.timeLimitMs = MemoryConsole::Unbounded;  // days of virtual time
         testing::TestEnvironment scoped(fresh);
         sleepSeconds(c.seconds);
         EXPECT_EQ(fresh.nowMs(), c.endsAt);

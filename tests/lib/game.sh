@@ -8,6 +8,12 @@
 # Usage, from bash:  . "$(dirname "$0")/../lib/game.sh" <game command...>
 # A test that needs a terminal calls need_tmux first (it is then skipped, exit
 # 77, where tmux is missing); every test ends with `finish`.
+#
+# The bash of macOS is 3.2, and macOS and the BSDs have no /proc and no
+# timeout(1): what runs here keeps to bash 3.2 (no mapfile, BASHPID, ${x@Q},
+# associative arrays, ${x,,}, |&, &>>, wait -n, {fd}> or empty arrays under
+# set -u) and to the tools those systems have. tools/check-shells holds the
+# scripts to it.
 set -u
 shopt -s extglob
 
@@ -41,11 +47,15 @@ need_tmux() {
 # Starts the server, which keeps none of the files the test has open beyond
 # its standard streams (ctest's log among them, or a pipe of whoever started
 # ctest): neither it nor the programs in its pane may hold them after the test.
+# Every descriptor up to the process's limit is closed, as no system but
+# Linux lists them (in /proc).
 start_server() {
     (
-        for fd in /proc/"$BASHPID"/fd/*; do
-            fd=${fd##*/}
-            [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
+        limit=$(ulimit -n)
+        case $limit in '' | unlimited | *[!0-9]*) limit=4096 ;; esac
+        [ "$limit" -le 4096 ] || limit=4096
+        for ((fd = 3; fd < limit; fd++)); do
+            eval "exec $fd>&-" 2>/dev/null
         done
         exec tmux -S "$SOCKET" -f /dev/null "$@"
     )
@@ -87,9 +97,45 @@ finish() {
     exit 0
 }
 
-now_ms() {
-    local us=${EPOCHREALTIME/[.,]/}
-    echo $((us / 1000))
+# The time in milliseconds: bash 5 tells it, else perl (macOS's bash is 3.2,
+# and its date has none); QUELLIVAX_TEST_CLOCK=perl takes perl's anyway.
+if [ -n "${EPOCHREALTIME:-}" ] && [ "${QUELLIVAX_TEST_CLOCK:-}" != perl ]; then
+    now_ms() {
+        local us=${EPOCHREALTIME/[.,]/} # guarded
+        echo $((us / 1000))
+    }
+elif command -v perl >/dev/null 2>&1; then
+    now_ms() { perl -MTime::HiRes=time -e 'printf "%d\n", time * 1000'; }
+else
+    echo "the tests need bash 5 or perl, for a clock in milliseconds" >&2
+    exit 1
+fi
+
+# bounded <seconds> <command...>: runs the command with the standard input
+# it is given (closed too), and kills it once the seconds are up; its status
+# is the command's (137 when killed). timeout(1) is not on every system.
+bounded() {
+    local seconds=$1 command watchdog status=0
+    shift
+    # A command in the background would get /dev/null for a standard input
+    # not redirected; a closed one stays closed.
+    if { : 9<&0; } 2>/dev/null; then
+        "$@" <&0 &
+    else
+        "$@" <&- &
+    fi
+    command=$!
+    (
+        limit=$((SECONDS + seconds))
+        while kill -0 "$command" 2>/dev/null; do
+            [ "$SECONDS" -lt "$limit" ] || { kill -KILL "$command"; break; }
+            sleep 0.1
+        done
+    ) </dev/null >/dev/null 2>&1 &
+    watchdog=$!
+    wait "$command" || status=$?
+    wait "$watchdog"
+    return "$status"
 }
 
 # wait_until <seconds> <what> <command...>: runs the command every 20 ms until
@@ -237,9 +283,13 @@ stopped_after_run() {
 # process id in $WORK/pid.
 start_in_pane() {
     {
-        printf 'GAME=(%s)\n' "${GAME[*]@Q}"
+        printf 'GAME=('
+        printf '%q ' "${GAME[@]}"
+        printf ')\n'
         printf 'WORK=%q\n' "$WORK"
-        printf 'exec_game() { echo "$BASHPID" > "$WORK/pid"; exec "${GAME[@]}"; }\n'
+        # The process id of the shell that becomes the game, in a pipeline too:
+        # the parent of a child it starts.
+        printf 'exec_game() { sh -c '\''echo "$PPID"'\'' > "$WORK/pid"; exec "${GAME[@]}"; }\n'
         printf '%s\n' "$1"
     } >"$WORK/run.sh"
     start_server new-session -d -s "$PANE" -x 80 -y 25 "env PS1='$ ' sh" || { fail "tmux did not start"; return 1; }

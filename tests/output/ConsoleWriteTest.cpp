@@ -203,6 +203,31 @@ TEST(ConsoleWrite, RunsAreWrittenInRowSegments) {
     EXPECT_EQ(screen.console.cursor().y, 6);
 }
 
+// A run holds at most 1024 bytes: one block write up to them, a second one
+// for the byte after.
+TEST(ConsoleWrite, RunsHoldUpTo1024Bytes) {
+    const struct {
+        size_t bytes;
+        std::vector<std::vector<int>> segments;
+    } cases[] = {
+        {1023, {{0, 0, 1023}}},
+        {1024, {{0, 0, 1024}}},
+        {1025, {{0, 0, 1024}, {1024, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bytes << " bytes");
+        Console screen(1100, 3);
+        clearScreen();
+        writeRaw(std::string(c.bytes, 'x'));
+        std::vector<std::vector<int>> segments;
+        for (const testing::MemoryConsole::BlockWrite& write : screen.console.blockWrites())
+            segments.push_back({write.x, write.y, write.count});
+        EXPECT_EQ(segments, c.segments);
+        EXPECT_EQ(screen.console.windowLines()[0], std::string(c.bytes, 'x') + std::string(1100 - c.bytes, ' '));
+        EXPECT_EQ(screen.console.cursor().x, int(c.bytes));
+    }
+}
+
 // The console stops answering between two writes: the write uses attribute 7
 // and the region's top-left cell, and the window it reads afterwards is
 // degenerate, so output goes out as plain bytes until it answers again.

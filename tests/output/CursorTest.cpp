@@ -50,6 +50,29 @@ TEST(Cursor, LocateCursorRangeResultAndVisibility) {
     }
 }
 
+// The result keeps 8 bits of the column and of the row: a window wider or
+// taller than 255 cells gives them modulo 256.
+TEST(Cursor, LocateCursorsResultHoldsEightBitsOfEach) {
+    const struct {
+        int row;
+        int column;
+        int result;
+    } cases[] = {
+        {255, 255, 0x1FFFF},
+        {2, 256, 0x10200},
+        {256, 2, 0x10002},
+        {2, 300, 0x1022C},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << c.row << ", column " << c.column);
+        Console screen(300, 300);
+        clearScreen();
+        EXPECT_EQ(locateCursor(c.row, c.column, -1), c.result);
+        EXPECT_EQ(screen.console.cursor().x, c.column - 1);
+        EXPECT_EQ(screen.console.cursor().y, c.row - 1);
+    }
+}
+
 TEST(Cursor, UnknownVisibilityReadsAsHidden) {
     Console screen(6, 3);
     clearScreen();

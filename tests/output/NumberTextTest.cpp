@@ -30,13 +30,15 @@ TEST(NumberText, SevenSignificantDigitsInThePlatformRuntimeForm) {
         {0.1f, " 0.1"},
         {-0.375f, "-0.375"},
         {9999999.0f, " 9999999"},
-        {1234567.5f, " 1234568"},       // exactly halfway: up
-        {1234568.5f, " 1234569"},       // exactly halfway: up, not to even
-        {9999.99951171875f, " 10000"},  // rounding carries into a new digit
-        {0.0001f, " 0.0001"},
+        {1234567.5f, " 1234568"},          // exactly halfway: up
+        {1234568.5f, " 1234569"},          // exactly halfway: up, not to even
+        {9999.99951171875f, " 10000"},     // rounding carries into a new digit
+        {0.0001f, " 0.0001"},              // 0.0000999999997...: the rounding carries into the plain form
+        {9.999999e-5f, " 9.999999e-005"},  // the float just below it stays in the exponent form
         {0.00012345678f, " 0.0001234568"},
         // Exponent form: the point stays, the exponent has three digits.
         {10000000.0f, " 1.e+007"},
+        {10000001.0f, " 1.e+007"},         // its eighth digit is rounded away
         {123456789.0f, " 1.234568e+008"},  // the float is 123456792
         {-1.5e10f, "-1.5e+010"},
         {0.00001f, " 1.e-005"},

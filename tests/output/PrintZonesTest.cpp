@@ -59,6 +59,8 @@ TEST(PrintZones, PrintColumnAsThePrintPathCountsIt) {
          [] { printText("xxxxxxxxxxxxxxxxxx\r\nabcde", PrintEnd::NextZone); },
          "xxxxxxxxxxxxxxxxxx\n"
          "abcde         |_\n"},
+        {"a carriage return restarts the column too", 30, [] { printText("abc\rde", PrintEnd::NextZone); },
+         "de            |_\n"},
         {"the column wraps with the width", 10, [] { printText("abcdefghijkl", PrintEnd::NextZone); },
          "abcdefghij\n"
          "kl\n"

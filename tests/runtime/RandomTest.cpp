@@ -111,7 +111,9 @@ TEST_F(RandomTest, NanAdvancesLikeAPositiveArgument) {
 }
 
 TEST_F(RandomTest, EveryResultIsBelowOne) {
-    // The state reaching its largest value gives 1 - 2^-24, never 1.
+    // The state's ends: 0 gives 0, its largest value 1 - 2^-24, never 1.
+    randomGenerator().seed = 0;
+    EXPECT_EQ(rnd(0), 0.0);
     randomGenerator().seed = 0xFFFFFF;
     EXPECT_EQ(rnd(0), 1.0 - std::ldexp(1.0, -24));
     for (int i = 0; i < 1000; ++i) {
@@ -120,6 +122,17 @@ TEST_F(RandomTest, EveryResultIsBelowOne) {
         ASSERT_LT(value, 1.0);
         ASSERT_EQ(value, std::ldexp(std::floor(std::ldexp(value, 24)), -24));
     }
+}
+
+// The state passes through all 2^24 values before it repeats.
+TEST_F(RandomTest, TheStateRepeatsAfterAll2To24Values) {
+    const uint32_t start = randomGenerator().seed;
+    uint32_t draws = 0;
+    do {
+        rnd(1);
+        ++draws;
+    } while (randomGenerator().seed != start && draws <= (1u << 24));
+    EXPECT_EQ(draws, 1u << 24);
 }
 
 TEST_F(RandomTest, MinusOneSeedsFromTheClock) {
@@ -161,6 +174,11 @@ TEST_F(RandomTest, ClockFallsBackToTheTickCount) {
     console.advanceMs(1000);
     EXPECT_DOUBLE_EQ(timerSeconds(), 1.007);
     EXPECT_EQ(clock().clockSource, ClockSource::TickCount);
+    // The count's range: its last millisecond, then 0 again after 49.7 days.
+    console.advanceMs((int64_t(1) << 32) - 1 - 1007);
+    EXPECT_DOUBLE_EQ(timerSeconds(), 4294967.295);
+    console.advanceMs(1);
+    EXPECT_EQ(timerSeconds(), 0.0);
 }
 
 }  // namespace

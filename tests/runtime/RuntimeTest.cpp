@@ -2,9 +2,11 @@
 // reverse order of registration and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "console/input/Keyboard.h"
@@ -21,9 +23,15 @@ using testing::TestEnvironment;
 // What the exit steps did, in the order they did it.
 std::string stepLog;
 
-void keyboardStep() { stepLog += "keyboard;"; }
+// A step logs itself; steps that run on without end fail the test by this
+// deadline instead of hanging it.
+void logStep(const char* name) {
+    if (stepLog.size() > 1000) throw std::runtime_error("the exit steps run without end: " + stepLog.substr(0, 60));
+    stepLog += name;
+}
+void keyboardStep() { logStep("keyboard;"); }
 void finalStep() {
-    stepLog += "finalize;";
+    logStep("finalize;");
     finalizeRuntime();
 }
 
@@ -91,6 +99,21 @@ TEST_F(RuntimeTest, EachStepRunsOnce) {
     exitStatusOf(0);
     exitStatusOf(0);
     EXPECT_EQ(stepLog, "keyboard;");
+}
+
+// Room for eight exit steps: all of them run, a ninth is not kept.
+TEST_F(RuntimeTest, EightExitStepsAreKept) {
+    for (size_t registered : {ExitSteps::Capacity - 1, ExitSteps::Capacity, ExitSteps::Capacity + 1}) {
+        SCOPED_TRACE(::testing::Message() << registered << " steps registered");
+        exitSteps() = {};
+        stepLog.clear();
+        for (size_t i = 0; i < registered; ++i) registerExitStep(keyboardStep);
+        EXPECT_EQ(exitSteps().count, std::min(registered, ExitSteps::Capacity));
+        EXPECT_EQ(exitStatusOf(0), 0);
+        std::string expected;
+        for (size_t i = 0; i < std::min(registered, ExitSteps::Capacity); ++i) expected += "keyboard;";
+        EXPECT_EQ(stepLog, expected);
+    }
 }
 
 TEST_F(RuntimeTest, ASecondInitChangesNothing) {

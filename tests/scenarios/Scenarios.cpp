@@ -52,6 +52,24 @@ const std::vector<Scenario>& allScenarios() {
 
 next_
 )"},
+        {.name = "lines one short of, as wide as and one past the width",
+         .console = {.width = 20, .bufferHeight = 8, .windowHeight = 8},
+         .run =
+             [] {
+                 console::output::clearScreen();
+                 console::output::printText(FullRow.substr(1), PrintEnd::NewLine);
+                 console::output::printText(FullRow, PrintEnd::NewLine);
+                 console::output::printText(std::string(FullRow) + "U", PrintEnd::NewLine);
+                 console::output::printText("next", PrintEnd::Stay);
+                 return std::string();
+             },
+         .expectedScreen = R"(BCDEFGHIJKLMNOPQRST
+ABCDEFGHIJKLMNOPQRST
+
+ABCDEFGHIJKLMNOPQRST
+U
+next_
+)"},
         {.name = "a full-width line and a new line on the bottom row scroll by two",
          .console = {.width = 20, .bufferHeight = 5, .windowHeight = 5},
          .run =
@@ -212,6 +230,15 @@ _
          .expectedResult = "abcdefghijXklmnopqrstuvwxyz0123Y|",
          .expectedScreen = R"(? abcdefghijXklmnopq
 rstuvwxyz0123Y
+_
+)"},
+        {.name = "editor: up stays one short of a full row and moves at a full row",
+         .console = {.width = 20, .bufferHeight = 5, .windowHeight = 5},
+         .keys = Keys{"abcdefghijklmnopqrs", Up, "t", Up, "X", Enter}.presses,
+         .run = oneAnswer,
+         .expectedResult = "Xabcdefghijklmnopqrst|",
+         .expectedScreen = R"(? Xabcdefghijklmnopq
+rst
 _
 )"},
         {.name = "editor: typing on the bottom row scrolls, an insertion rewraps the line",

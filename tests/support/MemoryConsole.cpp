@@ -149,6 +149,7 @@ void MemoryConsole::releaseIdleBatch() {
 // --- output
 
 bool MemoryConsole::screenBufferInfo(platform::ScreenBufferInfo& info) {
+    busy("screenBufferInfo");
     if (!outputIsConsole) {
         info = {};
         return false;
@@ -161,6 +162,7 @@ bool MemoryConsole::screenBufferInfo(platform::ScreenBufferInfo& info) {
 }
 
 void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
+    busy("fillRow");
     if (start.x < 0 || start.y < 0 || start.y >= height_ || length < 0 || start.x + length > width_)
         ++outOfBufferCalls_;
     if (start.y < 0 || start.y >= height_) return;
@@ -169,6 +171,7 @@ void MemoryConsole::fillRow(Coord start, int length, uint16_t attribute) {
 }
 
 bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
+    busy("writeRow");
     blockWrites_.push_back({start.x, start.y, count});
     if (start.x < 0 || start.y < 0 || start.y >= height_ || count < 1 || start.x + count > width_) ++outOfBufferCalls_;
     if (failBlockWrites) return false;
@@ -181,6 +184,7 @@ bool MemoryConsole::writeRow(Coord start, const Cell* cells, int count) {
 }
 
 void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fillAttribute) {
+    busy("scrollRect");
     if (source.left < 0 || source.top < 0 || source.right >= width_ || source.bottom >= height_ ||
         source.left > source.right || source.top > source.bottom || destinationTop < 0 ||
         destinationTop + (source.bottom - source.top) >= height_)
@@ -205,6 +209,7 @@ void MemoryConsole::scrollRect(Rect source, int16_t destinationTop, uint16_t fil
 }
 
 void MemoryConsole::setCursorPosition(Coord position) {
+    busy("setCursorPosition");
     if (position.x < 0 || position.x >= width_ || position.y < 0 || position.y >= height_) {
         ++outOfBufferCalls_;
         return;
@@ -213,17 +218,20 @@ void MemoryConsole::setCursorPosition(Coord position) {
 }
 
 bool MemoryConsole::cursorVisible(bool& visible) {
+    busy("cursorVisible");
     if (failCursorInfo || !outputIsConsole) return false;
     visible = cursorVisible_;
     return true;
 }
 
 void MemoryConsole::setCursorVisible(bool visible) {
+    busy("setCursorVisible");
     if (failCursorInfo || !outputIsConsole) return;
     cursorVisible_ = visible;
 }
 
 void MemoryConsole::setWindow(Rect window) {
+    busy("setWindow");
     if (window.left < 0 || window.top < 0 || window.right >= width_ || window.bottom >= height_ ||
         window.left > window.right || window.top > window.bottom) {
         ++outOfBufferCalls_;
@@ -233,6 +241,7 @@ void MemoryConsole::setWindow(Rect window) {
 }
 
 bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& written) {
+    busy("writeStdout");
     written = 0;
     if (failWritesAfter >= 0 && writes_ >= failWritesAfter) return false;
     ++writes_;
@@ -245,14 +254,20 @@ bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& writ
 void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
     if (onBeep) onBeep(*this);
     beeps_.push_back({nowMs(), frequency, durationMs});
-    passTime(nowUs_ + int64_t(durationMs) * 1000);
+    passTime(nowUs_ + int64_t(durationMs) * 1000, "a beep of " + std::to_string(durationMs) + " ms");
 }
 
 // --- input
 
-bool MemoryConsole::inputIsConsole() { return inputConsole; }
+bool MemoryConsole::inputIsConsole() {
+    busy("inputIsConsole");
+    return inputConsole;
+}
 
-void MemoryConsole::enableProcessedInput() { processedInput_ = true; }
+void MemoryConsole::enableProcessedInput() {
+    busy("enableProcessedInput");
+    processedInput_ = true;
+}
 
 bool MemoryConsole::peekInput(InputEvent& event) {
     if (failInputPeek || events_.empty() || events_.front().atUs > nowUs_) return false;
@@ -267,6 +282,7 @@ bool MemoryConsole::readInput(InputEvent& event) {
 }
 
 void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool install) {
+    busy("setControlHandler");
     if (install) {
         handler_ = handler;
         ++handlerInstalls_;
@@ -276,7 +292,10 @@ void MemoryConsole::setControlHandler(platform::ControlHandler handler, bool ins
     }
 }
 
-uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) { return platform::cells::usBaseChar(virtualKey); }
+uint32_t MemoryConsole::virtualKeyToChar(uint16_t virtualKey) {
+    busy("virtualKeyToChar");
+    return platform::cells::usBaseChar(virtualKey);
+}
 
 // --- time
 
@@ -293,7 +312,16 @@ bool MemoryConsole::inputPending() const {
     return !failInputPeek && !events_.empty() && events_.front().atUs <= nowUs_;
 }
 
-void MemoryConsole::passTime(int64_t untilUs) {
+void MemoryConsole::passTime(int64_t untilUs, const std::string& what) {
+    if (untilUs > nowUs_) {
+        if (passedUs_ + (untilUs - nowUs_) > timeLimitMs * 1000)
+            throw Stuck("the program ran past the test's bound of " + std::to_string(timeLimitMs / 1000) +
+                        " s of virtual time (timeLimitMs), in " + what + " at " + std::to_string(nowMs()) +
+                        " ms: it goes on without end");
+        passedUs_ += untilUs - nowUs_;
+        idleWaits_ = 0;
+        busyCalls_ = 0;
+    }
     while (!closeRequests_.empty() && closeRequests_.front().atUs <= untilUs) {
         CloseRequest request = closeRequests_.front();
         closeRequests_.pop_front();
@@ -310,6 +338,9 @@ void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
     const bool limited = requestedMs != NoTimeLimit;
     const int64_t start = nowUs_;
     const int64_t end = limited ? start + int64_t(requestedMs) * 1000 : INT64_MAX;
+    const std::string what =
+        limited ? "a sleep of " + std::to_string(requestedMs) + " ms" + (wakeOnInput ? " that input may end" : "")
+                : std::string("a wait for input without a time limit");
     while (!(wakeOnInput && (woken_ || inputPending()))) {
         // The next moment that may end the wait: its end, the next event or
         // the next close request.
@@ -323,12 +354,23 @@ void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
             }
             if (!closeRequests_.empty()) next = std::min(next, std::max(closeRequests_.front().atUs, nowUs_));
         }
-        if (next == INT64_MAX) throw WaitsForever{};
-        passTime(next);
+        if (next == INT64_MAX)
+            throw WaitsForever("the program waits for input without a time limit at " + std::to_string(nowMs()) +
+                               " ms, and nothing the test scheduled can come: no key, close request or wake");
+        passTime(next, what);
         if (nowUs_ >= end) break;
     }
+    const bool wasWoken = woken_;
     if (wakeOnInput) woken_ = false;
     sleeps_.push_back({start / 1000, requestedMs, wakeOnInput, (nowUs_ - start) / 1000});
+    if (nowUs_ != start || ++idleWaits_ <= idleWaitLimit) return;
+    throw Stuck("the program waited " + std::to_string(idleWaits_) + " times in a row at " + std::to_string(nowMs()) +
+                " ms while no virtual time passed, last in " + what + ", which " +
+                (inputPending()     ? "ended at once on pending input that the program never takes"
+                 : wasWoken         ? "ended at once on a wake that the program never acts on"
+                 : requestedMs == 0 ? "lasts no time"
+                                    : "ended at once") +
+                " (idleWaitLimit)");
 }
 
 void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) { wait(ms, wakeOnInput); }
@@ -344,9 +386,21 @@ void MemoryConsole::scheduleCloseRequest(int64_t atMs, uint32_t type) {
     closeRequests_.insert(position, request);
 }
 
+void MemoryConsole::busy(const char* call) {
+    if (++busyCalls_ <= busyCallLimit) return;
+    throw Stuck("the program made " + std::to_string(busyCalls_) + " calls to the console at " +
+                std::to_string(nowMs()) + " ms while no virtual time passed, the last " + call +
+                ": it runs on without ever waiting (busyCallLimit)");
+}
+
 int MemoryConsole::readStdinByte() {
-    if (stdinRead >= stdinBytes.size()) return -1;
-    return uint8_t(stdinBytes[stdinRead++]);
+    if (stdinRead < stdinBytes.size()) return uint8_t(stdinBytes[stdinRead++]);
+    if (++endOfInputReads_ > endOfInputReadLimit)
+        throw Stuck("standard input ended, and the program has read its end " + std::to_string(endOfInputReads_) +
+                    " times at " + std::to_string(nowMs()) +
+                    " ms: it asks again and again for an answer that the ended input can no longer give "
+                    "(endOfInputReadLimit)");
+    return -1;
 }
 
 void MemoryConsole::exitProcess(int code) { throw ProgramExit{code}; }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,20 @@ struct ProgramExit {
     int code;
 };
 
-// Thrown out of a wait without a time limit that nothing scripted can end:
-// the program would wait for good.
-struct WaitsForever {};
+// Thrown out of the program when it can no longer get what it waits for, or
+// runs past one of the console's bounds: a test that would hang fails at
+// once, and the message says what the program was waiting for.
+class Stuck : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A wait without a time limit that nothing scripted can end: the program
+// would wait for good.
+class WaitsForever : public Stuck {
+public:
+    using Stuck::Stuck;
+};
 
 class MemoryConsole : public platform::Platform {
 public:
@@ -81,6 +93,22 @@ public:
     bool failCursorInfo = false;
     bool failInputPeek = false;
     bool hasPerformanceCounter = true;
+
+    // --- bounds: a program that passes one is stuck, and Stuck is thrown
+    // out of the call that passed it.
+    static constexpr int64_t Unbounded = INT64_MAX / 1000;
+    // Virtual time that the program's waits and beeps may take in all (the
+    // test's own advanceMs does not count): a whole game takes minutes.
+    int64_t timeLimitMs = 3'600'000;
+    // Waits in a row that end at once with no time passing: the program
+    // waits for something that is already there and never takes it.
+    int64_t idleWaitLimit = 1'000'000;
+    // Reads of standard input after its end: the program asks again and
+    // again for what the ended input can no longer give.
+    int64_t endOfInputReadLimit = 100'000;
+    // Calls to the console (but for looks at its input and its clock) while
+    // no virtual time passes: the program runs on without waiting.
+    int64_t busyCallLimit = 50'000'000;
 
     // --- time
     int64_t nowMs() const { return nowUs_ / 1000; }
@@ -184,11 +212,14 @@ private:
     void releaseIdleBatch();
     bool inputPending() const;
     // Moves the clock on to `untilUs`, answering the close requests due by
-    // then at their times.
-    void passTime(int64_t untilUs);
+    // then at their times; `what` names what the program is in, should the
+    // time pass the console's bound.
+    void passTime(int64_t untilUs, const std::string& what);
     // A sleep of `requestedMs`, or a wait without a time limit (NoTimeLimit).
     void wait(uint32_t requestedMs, bool wakeOnInput);
     std::string rowText(int y) const;
+    // Counts a call towards busyCallLimit.
+    void busy(const char* call);
 
     int width_;
     int height_;
@@ -198,6 +229,10 @@ private:
     bool cursorVisible_ = true;
     uint16_t attribute_ = 7;
     int64_t nowUs_ = 0;
+    int64_t passedUs_ = 0;  // by the program's waits and beeps
+    int64_t idleWaits_ = 0;
+    int64_t endOfInputReads_ = 0;
+    int64_t busyCalls_ = 0;
     int writes_ = 0;
     std::vector<BlockWrite> blockWrites_;
     int outOfBufferCalls_ = 0;

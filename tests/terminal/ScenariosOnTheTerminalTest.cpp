@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Deadline.h"
 #include "Pty.h"
 #include "platform/PcKeyboard.h"
 #include "platform/terminal/TerminalPlatform.h"
@@ -70,12 +71,8 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
             std::printf("skipped \"%s\": the terminal's screen is its buffer, there is no taller one\n", scenario.name);
             continue;
         }
-        winsize size{};
-        size.ws_col = uint16_t(scenario.console.width);
-        size.ws_row = uint16_t(scenario.console.windowHeight);
         int master = -1, slave = -1;
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-        fcntl(master, F_SETFL, O_NONBLOCK);
+        ASSERT_TRUE(openTestPty(master, slave, scenario.console.width, scenario.console.windowHeight));
         platform::terminal::TerminalSignals signals;
         platform::terminal::TerminalOptions options;
         options.inputFd = slave;
@@ -93,7 +90,14 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(bytes == "\x1b" ? 150 : 2));
             }
         });
-        std::string result = scenario.run();
+        std::string result;
+        {
+            // The scenario reads its keys until its last: one the terminal
+            // lost would leave it waiting for more.
+            Deadline deadline(std::string("the end of the scenario \"") + scenario.name + "\"", {},
+                              std::chrono::seconds(30));
+            result = scenario.run();
+        }
         typist.join();
         terminal->sleep(0, false);  // about to wait: the screen is brought up to date
         platform::vt::VtEmulator vt(scenario.console.width, scenario.console.windowHeight);

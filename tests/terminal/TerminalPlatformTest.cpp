@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,16 +17,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Deadline.h"
 #include "Pty.h"
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
@@ -58,6 +58,10 @@ using vt::utf8;
 using vt::VtEmulator;
 namespace vk = platform::vk;
 
+// Every test here is over well within a minute, even under a sanitizer; the
+// runner's timeout is twice that.
+[[maybe_unused]] const bool deadlinesRegistered = testing::DeadlineForEveryTest::registerFor(std::chrono::seconds(60));
+
 // What the tests' terminals record and hear: no signal reaches it, so a test
 // that resizes its terminal says so, as SIGWINCH tells the process's own.
 TerminalSignals testSignals;
@@ -66,11 +70,7 @@ struct PseudoTerminal {
     int master = -1;
     int slave = -1;
     PseudoTerminal(int columns, int rows) {
-        winsize size{};
-        size.ws_col = uint16_t(columns);
-        size.ws_row = uint16_t(rows);
-        if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) ADD_FAILURE() << "openpty failed";
-        fcntl(master, F_SETFL, O_NONBLOCK);
+        if (!testing::openTestPty(master, slave, columns, rows)) ADD_FAILURE() << "openpty failed";
     }
     ~PseudoTerminal() {
         close(master);
@@ -98,6 +98,10 @@ struct PseudoTerminal {
     }
     void type(std::string_view bytes) const {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // Types `bytes` when called: a deadline's rescue of a wait for a key.
+    std::function<void()> typist(std::string bytes) const {
+        return [fd = master, bytes] { [[maybe_unused]] ssize_t n = write(fd, bytes.data(), bytes.size()); };
     }
 };
 
@@ -139,7 +143,7 @@ std::pair<std::string, std::string> bothScreens(int columns, int rows, const std
     }
     PseudoTerminal tty(columns, rows);
     int input[2] = {-1, -1};
-    if (inputFromPipe && pipe(input) != 0) ADD_FAILURE() << "pipe failed";
+    if (inputFromPipe && !testing::openTestPipe(input)) ADD_FAILURE() << "pipe failed";
     testing::TestEnvironment environment(
         openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
@@ -289,6 +293,7 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     std::vector<console::input::KeyCode> codes;
+    testing::Deadline deadline("the typed keys to run out");
     while (terminal->peekInput(event)) {
         InputEvent taken;
         ASSERT_TRUE(terminal->readInput(taken));
@@ -343,7 +348,10 @@ TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
     tty->type(noise);
     InputEvent event;
     int events = 0;
-    while (terminal->readInput(event)) ++events;
+    {
+        testing::Deadline deadline("the keys of the random input to run out");
+        while (terminal->readInput(event)) ++events;
+    }
     EXPECT_GT(events, 0);
 
     // The other end goes away: reads fail, and waiting for a key still returns.
@@ -376,6 +384,81 @@ TEST(TerminalPlatform, TheTerminalModeIsGivenBack) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
+// The tty's output post-processing in each of its states: on with LF made
+// CR LF, on without it, off. With the keyboard on the same terminal the
+// platform turns it off itself; with the keyboard elsewhere it stays as it
+// was, and the renderer counts on what it does to each LF.
+TEST(TerminalPlatform, EachStateOfTheOutputsPostProcessingShowsTheSameScreen) {
+    using namespace console::output;
+    auto calls = [] {
+        clearScreen();
+        for (int i = 0; i < 7; ++i) printText("line " + std::to_string(i), PrintEnd::NewLine);
+        printText("ROBOT", PrintEnd::NextZone);
+        printText("OK", PrintEnd::Stay);
+        locateCursor(2, 3, 1);
+        writeRaw("x");
+    };
+    std::string expected;
+    {
+        testing::MemoryConsole console(20, 6);
+        testing::TestEnvironment environment(console);
+        calls();
+        expected = memoryScreen(console, U'_');
+    }
+    const struct {
+        const char* what;
+        tcflag_t outputFlags;
+    } states[] = {{"OPOST and ONLCR", OPOST | ONLCR}, {"OPOST without ONLCR", OPOST}, {"no OPOST", 0}};
+    for (const auto& state : states) {
+        for (bool keyboardElsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(state.what) +
+                         (keyboardElsewhere ? ", the keyboard a pipe" : ", the keyboard the terminal"));
+            PseudoTerminal tty(20, 6);
+            termios mode{};
+            ASSERT_EQ(tcgetattr(tty.slave, &mode), 0);
+            mode.c_oflag = (mode.c_oflag & ~tcflag_t(OPOST | ONLCR | OCRNL | ONLRET | ONOCR)) | state.outputFlags;
+            ASSERT_EQ(tcsetattr(tty.slave, TCSANOW, &mode), 0);
+            int input[2] = {-1, -1};
+            if (keyboardElsewhere) {
+                ASSERT_TRUE(testing::openTestPipe(input));
+            }
+            testing::TestEnvironment environment(
+                openTerminalPlatform(optionsFor(keyboardElsewhere ? input[0] : tty.slave, tty.slave)));
+            calls();
+            environment.platform().sleep(0, false);
+            const bool lineFeedReturns = keyboardElsewhere && state.outputFlags == (OPOST | ONLCR);
+            VtEmulator vt(20, 6, lineFeedReturns);
+            vt.feed(tty.drain());
+            environment.close();
+            for (int end : input)
+                if (end >= 0) close(end);
+            EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
+            EXPECT_EQ(vt.screen(U'_'), expected);
+        }
+    }
+}
+
+// TERM in each of its states: unset, empty or "dumb" give a terminal with no
+// cursor addressing, drawn as no console; any other name, known or not, is
+// drawn with the sequences every terminal has.
+TEST(TerminalPlatform, TheTerminalTypeInEachStateDecidesWhetherItIsDrawn) {
+    const struct {
+        const char* term;
+        bool drawn;
+    } cases[] = {{nullptr, false}, {"", false},     {"dumb", false},           {"xterm-256color", true},
+                 {"linux", true},  {"vt100", true}, {"no-such-terminal", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term == nullptr ? "unset" : c.term[0] == '\0' ? "empty" : c.term);
+        PseudoTerminal tty(20, 5);
+        testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave, c.term)));
+        ScreenBufferInfo info;
+        EXPECT_EQ(environment.platform().screenBufferInfo(info), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(info.size.x, 20);
+        }
+    }
+}
+
 int closeReportFd = -1;
 
 bool reportClose(uint32_t type) {
@@ -399,7 +482,7 @@ struct Child {
     void start(
         unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {}) {
         ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
-        ASSERT_EQ(pipe(report), 0);
+        ASSERT_TRUE(testing::openTestPipe(report));
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid != 0) {
@@ -408,6 +491,9 @@ struct Child {
             return;
         }
         alarm(lifetime);
+        // The child holds the terminal's slave end only: once the test is
+        // gone, so is the master, and the child's input ends.
+        close(tty.master);
         close(report[0]);
         closeReportFd = report[1];
         prepare();
@@ -497,7 +583,9 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
                     for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
                     terminal.writeRow({0, y}, row.data(), int(row.size()));
                 }
-                terminal.sleep(0, false);
+                // A wait that looks at the input, as the game's do: a child
+                // whose test is gone sees the terminal's end there.
+                terminal.sleep(1, false);
             }
         });
         // Nobody reads the terminal: let the child fill it and wait on it.
@@ -521,6 +609,31 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
 // Without the close-request thread (its pipe's descriptors or its stack
 // could not be had), hang-up and termination still give the terminal back and
 // end the process by the signal.
+// How much address space the process has mapped, to a page: the lowest
+// limit under which it can still map one more page. (Only Linux tells it
+// otherwise, in /proc.)
+rlim_t mappedNow() {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const rlimit before = limit;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto canMapAPage = [&](rlim_t bound) {
+        limit.rlim_cur = bound;
+        setrlimit(RLIMIT_AS, &limit);
+        void* mapped = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return false;
+        munmap(mapped, page);
+        return true;
+    };
+    rlim_t low = 0, high = rlim_t(1) << 47;
+    while (high - low > page) {
+        rlim_t middle = low + (high - low) / 2;
+        (canMapAPage(middle) ? high : low) = middle;
+    }
+    setrlimit(RLIMIT_AS, &before);
+    return high - page;
+}
+
 TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
     const struct {
         const char* what;
@@ -542,13 +655,7 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
                 bound.rlim_cur = bound.rlim_max = rlim_t(lowestFree);
             } else {
                 // What the process maps now, and a little room for the heap.
-                char text[64] = {};
-                if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                    if (std::fgets(text, sizeof text, statm) == nullptr) text[0] = '\0';
-                    std::fclose(statm);
-                }
-                long pages = std::strtol(text, nullptr, 10);
-                bound.rlim_cur = bound.rlim_max = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 128 * 1024;
+                bound.rlim_cur = bound.rlim_max = mappedNow() + 128 * 1024;
             }
             setrlimit(limit.resource, &bound);
         };
@@ -623,6 +730,63 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
     }
 }
 
+// Whatever mode the terminal was in before the game (a shell's cooked mode,
+// a raw mode another program left, no echo, no output processing, reads
+// that time out), each way out gives exactly that mode back.
+TEST(TerminalPlatform, EveryWayOutGivesBackTheModeTheTerminalWasIn) {
+    const struct {
+        const char* what;
+        void (*change)(termios&);
+    } modes[] = {
+        {"cooked", [](termios&) {}},
+        {"raw", [](termios& mode) { cfmakeraw(&mode); }},
+        {"no echo", [](termios& mode) { mode.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK); }},
+        {"no output processing, Ctrl+S stops output",
+         [](termios& mode) {
+             mode.c_oflag &= ~tcflag_t(OPOST);
+             mode.c_iflag |= IXON;
+         }},
+        {"reads that time out",
+         [](termios& mode) {
+             mode.c_lflag &= ~tcflag_t(ICANON);
+             mode.c_cc[VMIN] = 0;
+             mode.c_cc[VTIME] = 5;
+         }},
+    };
+    const struct {
+        const char* what;
+        int signalNumber;  // 0: the game's own end
+    } exits[] = {{"the game's end", 0}, {"termination", SIGTERM}, {"Ctrl+C", SIGINT}, {"a crash", SIGSEGV}};
+    for (const auto& m : modes) {
+        for (const auto& e : exits) {
+            SCOPED_TRACE(std::string(m.what) + ", " + e.what);
+            Child child;
+            termios mode{};
+            ASSERT_EQ(tcgetattr(child.tty.slave, &mode), 0);
+            m.change(mode);
+            ASSERT_EQ(tcsetattr(child.tty.slave, TCSANOW, &mode), 0);
+            const int signalNumber = e.signalNumber;
+            child.start(5, [signalNumber](Platform& terminal) {
+                terminal.setCursorVisible(false);
+                terminal.sleep(0, false);
+                if (signalNumber == 0) terminal.exitProcess(0);
+                raise(signalNumber);
+                while (true) terminal.sleep(100, false);
+            });
+            const int status = child.wait();
+            if (e.signalNumber == 0) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            } else {
+                EXPECT_TRUE(endedBy(status, e.signalNumber)) << "status " << status;
+            }
+            child.expectModeFromBefore();
+            const termios after = child.mode();
+            EXPECT_EQ(after.c_cc[VMIN], child.before.c_cc[VMIN]);
+            EXPECT_EQ(after.c_cc[VTIME], child.before.c_cc[VTIME]);
+        }
+    }
+}
+
 // Waits up to `limit` for the child to end; its wait status, or -1.
 int waitBounded(Child& child, std::chrono::seconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
@@ -633,6 +797,37 @@ int waitBounded(Child& child, std::chrono::seconds limit) {
     }
     child.pid = -1;
     return status;
+}
+
+// An exit signal to a game that is stopped (Ctrl+Z) waits for the continue
+// that a shell sends after it (kill %1 sends SIGTERM and SIGCONT, a closed
+// terminal SIGHUP and SIGCONT): then the game ends by that signal, with the
+// mode from before back on the terminal, though the continue took it again.
+TEST(TerminalPlatform, AnExitSignalToAStoppedGameEndsItOnceContinuedWithTheModeBack) {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Child child;
+        child.start(
+            10,
+            [](Platform& terminal) {
+                char ready = 'r';
+                [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
+                while (true) terminal.sleep(20, false);
+            },
+            groupOfItsOwn);
+        char ready = 0;
+        ASSERT_EQ(read(child.report[0], &ready, 1), 1);
+        kill(child.pid, SIGTSTP);
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        child.expectModeFromBefore();
+        kill(child.pid, signalNumber);
+        kill(child.pid, SIGCONT);
+        status = waitBounded(child, std::chrono::seconds(5));
+        EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
+        child.expectModeFromBefore();
+    }
 }
 
 // The game's end: the release bytes leave the shell a shown cursor in the
@@ -690,16 +885,11 @@ TEST(TerminalPlatform, TheEndOfTheTerminalsInputIsACloseRequest) {
     EXPECT_EQ(child.reported(), "2");
 }
 
-// The state of a process from /proc: 'T' while it is stopped.
-char processState(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return '?';
-    char text[512] = {};
-    size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    const char* end = std::strrchr(text, ')');
-    return end != nullptr && end + 2 < text + n ? end[2] : '?';
+// Whether a child is stopped now, as waitid tells it (and leaves it told).
+bool stoppedNow(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid &&
+           info.si_code == CLD_STOPPED;
 }
 
 // Stops and continues back to back while the game draws: whenever it is
@@ -729,7 +919,7 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
         // suspend at every point of its way, and the stop is seen.
         auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300);
         while (std::chrono::steady_clock::now() < until) {}
-        if (processState(child.pid) == 'T') {
+        if (stoppedNow(child.pid)) {
             ++seenStopped;
             ASSERT_EQ(child.mode().c_lflag, child.before.c_lflag) << "stopped with the terminal raw, pair " << pair;
         }
@@ -739,9 +929,9 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
     // Continued until it runs; then the terminal is raw again.
     bool raw = false;
     for (int i = 0; i < 300 && !raw; ++i) {
-        if (processState(child.pid) == 'T') kill(child.pid, SIGCONT);
+        if (stoppedNow(child.pid)) kill(child.pid, SIGCONT);
         poll(nullptr, 0, 10);
-        raw = processState(child.pid) != 'T' && isRaw();
+        raw = !stoppedNow(child.pid) && isRaw();
         child.tty.drain();
     }
     EXPECT_TRUE(raw) << "the running game left the terminal in the mode from before";
@@ -750,13 +940,12 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
 
 TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
     using namespace console::output;
-    // A smaller terminal shows the corner of a buffer that keeps what it
-    // holds (HELLO, then the ticks, reach past 2x2); it takes the smaller
-    // size once everything fits (from 400x150 to 80x25). Beyond 1024 columns
-    // or rows only the top-left part is drawn.
+    // A smaller terminal is a window onto a buffer that keeps its size, a
+    // larger one makes it larger. Beyond 1024 columns or rows only the
+    // top-left part is drawn.
     const struct {
         int columns, rows, bufferColumns, bufferRows;
-    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 80, 25}, {2, 2, 80, 25}, {1500, 1100, 1024, 1024}};
+    } sizes[] = {{1, 1, 80, 25}, {400, 150, 400, 150}, {80, 25, 400, 150}, {2, 2, 400, 150}, {1500, 1100, 1024, 1024}};
     PseudoTerminal tty(80, 25);
     testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
@@ -779,7 +968,7 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
         vt.feed(tty.drain());
         EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
         if (size.columns >= 3) {
-            // Whatever the layer made of it, the repaint shows the grid's bottom line.
+            // Whatever the layer made of it, the repaint shows the line of the cursor.
             EXPECT_NE(vt.screen().find("abc"), std::string::npos) << vt.screen();
         }
     }
@@ -832,7 +1021,12 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
             for (int i = 0; i < 100 && redrawn.find("HI") == std::string::npos; ++i) redrawn += tty.drain();
             terminal->wake();
         });
-        terminal->waitForInput();
+        {
+            testing::Deadline deadline(resume ? "a resume to redraw and the wake to end the wait"
+                                              : "a resize to redraw and the wake to end the wait",
+                                       tty.typist("r"));
+            terminal->waitForInput();
+        }
         other.join();
         EXPECT_TRUE(blockedInAWait);
         ASSERT_NE(redrawn.find("\x1b[H\x1b[J"), std::string::npos) << vt::spelledOut(redrawn);
@@ -849,7 +1043,7 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
 TEST(TerminalPlatform, ATerminalResizedAndResizedBackIsRepaintedInFull) {
     Child child;
     int go[2] = {-1, -1};
-    ASSERT_EQ(pipe(go), 0);
+    ASSERT_TRUE(testing::openTestPipe(go));
     child.start(10, [&go](Platform& terminal) {
         Cell cells[] = {{'H', 7}, {'I', 7}};
         terminal.writeRow({0, 3}, cells, 2);
@@ -951,8 +1145,8 @@ TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
 
 TEST(TerminalPlatform, RedirectedStreamsPassBytesUnchanged) {
     int output[2], input[2];
-    ASSERT_EQ(pipe(output), 0);
-    ASSERT_EQ(pipe(input), 0);
+    ASSERT_TRUE(testing::openTestPipe(output));
+    ASSERT_TRUE(testing::openTestPipe(input));
     std::string all;
     for (int b = 0; b < 256; ++b) all += char(b);
     ASSERT_EQ(write(input[1], all.data(), all.size()), ssize_t(all.size()));
@@ -1087,7 +1281,7 @@ TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
 TEST(TerminalPlatform, TheScreenIsShownBeforeAReadOfRedirectedInputWaits) {
     PseudoTerminal tty(20, 5);
     int input[2] = {-1, -1};
-    ASSERT_EQ(pipe(input), 0);
+    ASSERT_TRUE(testing::openTestPipe(input));
     testing::TestEnvironment environment(openTerminalPlatform(optionsFor(input[0], tty.slave)));
     Platform* terminal = &environment.platform();
     Cell cells[] = {{'H', 7}, {'I', 7}};
@@ -1210,30 +1404,6 @@ TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
     }
 }
 
-// Unblocks a wait that a broken build would never end, so that the test
-// fails instead of hanging.
-struct Rescue {
-    explicit Rescue(int master)
-        : thread([this, master] {
-              std::unique_lock<std::mutex> lock(mutex);
-              if (!done.wait_for(lock, std::chrono::seconds(5), [this] { return finished; })) {
-                  [[maybe_unused]] ssize_t n = write(master, "r", 1);
-              }
-          }) {}
-    ~Rescue() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-        }
-        done.notify_all();
-        thread.join();
-    }
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::thread thread;
-};
-
 // The close request comes on a thread of its own: it wakes a program that
 // waits for a key without a time limit, which then takes Alt+F4.
 TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
@@ -1242,7 +1412,7 @@ TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
     const Clock::time_point start = Clock::now();
     std::string polled;
     {
-        Rescue rescue(tty.master);
+        testing::Deadline deadline("the close request to end a wait without a time limit", tty.typist("r"));
         std::thread request([] {
             std::this_thread::sleep_for(milliseconds(100));
             console::input::onConsoleControl(CtrlCloseEvent);
@@ -1254,7 +1424,7 @@ TEST(TerminalPlatform, ACloseRequestWakesAWaitWithoutATimeLimit) {
     const auto took = Clock::now() - start;
     environment.close();
     EXPECT_EQ(polled, std::string({'\0', 'k'}));
-    EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
+    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 uint16_t keyOf(Platform& terminal) {
@@ -1273,15 +1443,18 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
     const Clock::time_point start = Clock::now();
     {
-        Rescue rescue(tty.master);
+        testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
         terminal->waitForInput();
     }
     const auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(vt::EscapeTimeoutMs));
-    EXPECT_LT(took, std::chrono::seconds(5)) << "only the rescue ended the wait";
+    EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     InputEvent event;
-    while (terminal->readInput(event)) {}
+    {
+        testing::Deadline deadline("the Esc key to be taken and the queue to run out");
+        while (terminal->readInput(event)) {}
+    }
 
     // A focus report cut in two, its end read 200 ms later: no key.
     typeAndWaitForIt(tty.master, tty.slave, "\x1b[");
@@ -1294,6 +1467,37 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     EXPECT_EQ(keyOf(*terminal), 0);
     std::this_thread::sleep_for(milliseconds(2 * vt::EscapeTimeoutMs));
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
+}
+
+std::vector<int> pollTimeouts;
+
+int pollRecordingTimeouts(pollfd* fds, nfds_t count, int timeoutMs) {
+    pollTimeouts.push_back(timeoutMs);
+    return ::poll(fds, count, timeoutMs);
+}
+
+// While a lone ESC waits to settle, a wait without a time limit polls for no
+// longer than the decoder's timeout: the Esc key comes then, not later.
+TEST(TerminalPlatform, ALoneEscIsWaitedForNoLongerThanTheTimeout) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollRecordingTimeouts;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
+    typeAndWaitForIt(tty.master, tty.slave, "\x1b");
+    pollTimeouts.clear();
+    {
+        testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
+        terminal->waitForInput();
+    }
+    EXPECT_EQ(keyOf(*terminal), vk::Escape);
+    // The first poll finds the ESC; every one after it waits for its timeout at most.
+    ASSERT_GE(pollTimeouts.size(), 2u);
+    for (size_t i = 1; i < pollTimeouts.size(); ++i) {
+        SCOPED_TRACE("poll " + std::to_string(i));
+        EXPECT_GE(pollTimeouts[i], 0);
+        EXPECT_LE(pollTimeouts[i], vt::EscapeTimeoutMs);
+    }
 }
 
 std::atomic<int> polls{0};
@@ -1314,6 +1518,27 @@ int pollThatCannotWatchTheInput(pollfd* fds, nfds_t count, int timeoutMs) {
 int countedPoll(pollfd* fds, nfds_t count, int timeoutMs) {
     ++polls;
     return ::poll(fds, count, timeoutMs);
+}
+
+int failingPoll(pollfd*, nfds_t, int) {
+    ++polls;
+    errno = ENOMEM;
+    return -1;
+}
+
+// A poll that keeps failing (not merely interrupted) is tried again only
+// after a nap: a wait neither spins nor ends before its time.
+TEST(TerminalPlatform, AWaitWhosePollKeepsFailingNeitherSpinsNorEndsEarly) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = failingPoll;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    polls = 0;
+    const Clock::time_point start = Clock::now();
+    environment.platform().sleep(300, true);
+    const auto slept = Clock::now() - start;
+    EXPECT_LE(polls.load(), 3) << "polled again and again";
+    EXPECT_GE(slept, milliseconds(300));
 }
 
 // An input that poll cannot watch is watched another way: waits keep their
@@ -1367,7 +1592,11 @@ TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
         terminal->wake();
     });
     start = Clock::now();
-    terminal->waitForInput();
+    {
+        // A hung-up terminal brings no key: nothing but the wake can end it.
+        testing::Deadline deadline("the wake to end a wait on a hung-up terminal");
+        terminal->waitForInput();
+    }
     const auto woken = Clock::now() - start;
     waker.join();
     polls = 0;
@@ -1392,31 +1621,46 @@ TEST(TerminalPlatform, AClosingSignalEndsTheGameInAWaitThoughTheThreadBlocksEver
         {"a wait that input may end", [](Platform& terminal) { terminal.sleep(1000, true); }},
         {"a plain sleep", [](Platform& terminal) { terminal.sleep(1000, false); }},
     };
+    static const auto blockEverySignal = [] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, nullptr);
+    };
     for (const auto& w : waits) {
-        SCOPED_TRACE(w.wait);
-        Child child;
-        child.start(20, [&w](Platform& terminal) {
-            sigset_t all;
-            sigfillset(&all);
-            pthread_sigmask(SIG_SETMASK, &all, nullptr);
-            char ready = 'w';
-            [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
-            while (true) w.run(terminal);
-        });
-        char ready = 0;
-        ASSERT_EQ(read(child.report[0], &ready, 1), 1);
-        poll(nullptr, 0, 50);  // into the wait
-        const Clock::time_point sent = Clock::now();
-        kill(child.pid, SIGTERM);
-        int status = 0;
-        pid_t gone = 0;
-        while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 && Clock::now() - sent < std::chrono::seconds(5))
-            poll(nullptr, 0, 5);
-        const auto took = Clock::now() - sent;
-        ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
-        child.pid = -1;
-        EXPECT_TRUE(endedBy(status, SIGTERM)) << "status " << status;
-        EXPECT_LT(took, std::chrono::seconds(1));
+        // Blocked once the game runs, or already in the mask the game was
+        // started with (a parent's, which a program inherits across exec).
+        for (bool inherited : {false, true}) {
+            for (int signalNumber : {SIGTERM, SIGINT}) {
+                SCOPED_TRACE(std::string(w.wait) + (inherited ? ", blocked from the start, " : ", blocked later, ") +
+                             strsignal(signalNumber));
+                Child child;
+                child.start(
+                    20,
+                    [&w, inherited](Platform& terminal) {
+                        if (!inherited) blockEverySignal();
+                        char ready = 'w';
+                        [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
+                        while (true) w.run(terminal);
+                    },
+                    inherited ? +[] { blockEverySignal(); } : +[] {});
+                char ready = 0;
+                ASSERT_EQ(read(child.report[0], &ready, 1), 1);
+                poll(nullptr, 0, 50);  // into the wait
+                const Clock::time_point sent = Clock::now();
+                kill(child.pid, signalNumber);
+                int status = 0;
+                pid_t gone = 0;
+                while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 &&
+                       Clock::now() - sent < std::chrono::seconds(5))
+                    poll(nullptr, 0, 5);
+                const auto took = Clock::now() - sent;
+                ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
+                child.pid = -1;
+                EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
+                EXPECT_LT(took, std::chrono::seconds(1));
+                child.expectModeFromBefore();
+            }
+        }
     }
 }
 
@@ -1466,7 +1710,16 @@ int numberAfter(const std::string& bytes, std::string_view label, size_t before)
 // of that very tick.
 TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     PseudoTerminal tty(80, 25);
-    pid_t pid = fork();
+    // Ended on every way out of the test, a failed assertion too.
+    struct Game {
+        pid_t pid = -1;
+        ~Game() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } game;
+    pid_t pid = game.pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setsid();
@@ -1489,8 +1742,6 @@ TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     tty.type("s");
     const Clock::time_point typed = Clock::now();
     size_t stopped = shown.readUntil(tty.master, "MINUTES LEFT:", waitBegins);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
     ASSERT_NE(stopped, std::string::npos) << "the factory did not stop";
     const Clock::time_point nextOutput = shown.nextArrivalAfter(waitBegins);
     if (nextOutput <= typed) GTEST_SKIP() << "the machine held the typing back past the end of the wait";
@@ -1498,6 +1749,103 @@ TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     EXPECT_EQ(numberAfter(shown.bytes, "MINUTES LEFT:", stopped), 60 - (elapsed + 1));
 }
 #endif
+
+// poll as macOS may answer it: every terminal device invalid, at once; the
+// other descriptors as they are now.
+std::atomic<int> terminalPolls{0};
+int pollThatCannotWatchTerminals(pollfd* fds, nfds_t count, int timeoutMs) {
+    int terminals = 0;
+    std::vector<int> kept(count);
+    for (nfds_t i = 0; i < count; ++i) {
+        kept[i] = fds[i].fd;
+        if (isatty(fds[i].fd) == 1) {
+            fds[i].fd = -1;
+            ++terminals;
+        }
+    }
+    if (terminals == 0) return ::poll(fds, count, timeoutMs);
+    ++terminalPolls;
+    int others = ::poll(fds, count, 0);
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].fd >= 0) continue;
+        fds[i].fd = kept[i];
+        fds[i].revents = POLLNVAL;
+    }
+    return others < 0 ? others : others + terminals;
+}
+
+// What the terminal shows of `act`, run while its output is stopped (as
+// Ctrl+S stops it: it takes nothing) and started again `startAfter` in.
+std::string shownThroughAStop(const PseudoTerminal& tty, milliseconds startAfter, const std::function<void()>& act) {
+    EXPECT_EQ(tcflow(tty.slave, TCOOFF), 0);
+    std::thread starter([&] {
+        std::this_thread::sleep_for(startAfter);
+        tcflow(tty.slave, TCOON);
+    });
+    act();
+    starter.join();
+    return tty.drain();
+}
+
+// A terminal that poll cannot watch (macOS answers "invalid" for some) is
+// waited for by select when it is slow: it gets its frames and its release
+// bytes whole, and is asked once by poll, not at every wait nor in a loop.
+// The frame waits over several of its waits; the release bytes, which wait
+// 200 ms at most, for a start within them.
+TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseBytes) {
+    using namespace console::output;
+    PseudoTerminal tty(40, 6);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTerminals;
+    options.writeBytes = countedWrite;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    Platform* terminal = &environment.platform();
+    printText("FIRST", PrintEnd::NewLine);
+    terminal->sleep(0, false);
+    VtEmulator vt(40, 6);
+    vt.feed(tty.drain());
+
+    terminalPolls = 0;
+    terminalWrites = 0;
+    vt.feed(shownThroughAStop(tty, milliseconds(350), [&] {
+        for (int line = 0; line < 4; ++line) printText("A LINE THAT WAITS FOR ITS READER", PrintEnd::NewLine);
+        terminal->sleep(0, false);
+    }));
+    EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
+    EXPECT_LE(terminalWrites.load(), 50) << "written again and again while the terminal took nothing";
+    std::string expected = "FIRST\n";
+    for (int line = 0; line < 4; ++line) expected += "A LINE THAT WAITS FOR ITS READER\n";
+    EXPECT_EQ(vt.screen(), expected);
+
+    // The release bytes as a terminal that reads takes them, then through a
+    // stop, in the same mode.
+    termios raw{};
+    ASSERT_EQ(tcgetattr(tty.slave, &raw), 0);
+    testSignals.giveTerminalBack();
+    const std::string release = tty.drain();
+    ASSERT_FALSE(release.empty());
+    tcsetattr(tty.slave, TCSANOW, &raw);
+    terminalPolls = 0;
+    EXPECT_EQ(shownThroughAStop(tty, milliseconds(100), [] { testSignals.giveTerminalBack(); }), release);
+    EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
+}
+
+// The look that finds poll cannot watch the input looks again by select:
+// a key typed before it is found by it, not by the next one.
+TEST(TerminalPlatform, TheFirstLookAtAnInputThatPollCannotWatchFindsTheKeyThere) {
+    PseudoTerminal tty(80, 25);
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = pollThatCannotWatchTerminals;
+    testing::TestEnvironment environment(openTerminalPlatform(options));
+    tty.type("k");
+    int pending = 0;
+    for (int i = 0; i < 200 && pending == 0; ++i) {
+        poll(nullptr, 0, 5);
+        ASSERT_EQ(ioctl(tty.slave, FIONREAD, &pending), 0);
+    }
+    InputEvent event;
+    EXPECT_TRUE(environment.platform().peekInput(event));
+}
 
 }  // namespace
 }  // namespace quellivax::platform::terminal

@@ -37,6 +37,7 @@ void GridConsole::sendFrame(bool bell) {
     if (frame.empty()) return;
     terminal_.feed(frame);
     frames_.push_back(std::move(frame));
+    if (onFrame) onFrame(*this, frames_.back());
 }
 
 bool GridConsole::screenBufferInfo(ScreenBufferInfo& info) {

@@ -36,6 +36,9 @@ public:
     const std::vector<std::string>& frames() const { return frames_; }
     // Called at each wait, after its frame.
     std::function<void(GridConsole&)> atWait;
+    // Called with each frame's bytes once the emulated terminal has them,
+    // while the grid is the one the frame shows.
+    std::function<void(GridConsole&, const std::string&)> onFrame;
 
     // --- the seam's output calls, on the grid
     bool screenBufferInfo(ScreenBufferInfo& info) override;

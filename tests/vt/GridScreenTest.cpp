@@ -40,7 +40,7 @@ TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
     ScreenBufferInfo info;
     screen.screenBufferInfo(info);
     // The console keeps its buffer and the cursor where it was placed: the
-    // smaller screen shows their corner.
+    // smaller screen shows the part around the cursor.
     EXPECT_EQ(info.size.x, 80);
     EXPECT_EQ(info.size.y, 25);
     EXPECT_EQ(info.window.bottom, 24);
@@ -59,17 +59,17 @@ TEST(GridScreen, AScreenThatShrinksAndGrowsBackShowsWhatItShowed) {
     EXPECT_EQ(grid.cursor.y, 11) << "the cursor comes back to where it was placed";
 
     // Placed beyond both edges of the smaller screen, it stays there in the
-    // buffer and stands in the corner the screen shows; hidden, it stays hidden.
+    // buffer and the screen's window follows it; hidden, it stays hidden.
     screen.setCursorPosition({75, 20});
     screen.setCursorVisible(false);
     screen.resize(60, 10);
     screen.screenBufferInfo(info);
     EXPECT_EQ(info.cursor.x, 75);
     EXPECT_EQ(info.cursor.y, 20);
-    const Grid& corner = screen.nextFrame();
-    EXPECT_EQ(corner.cursor.x, 59);
-    EXPECT_EQ(corner.cursor.y, 9);
-    EXPECT_FALSE(corner.cursorVisible);
+    const Grid& window = screen.nextFrame();
+    EXPECT_EQ(window.cursor.x, 59);
+    EXPECT_EQ(window.cursor.y, 9);
+    EXPECT_FALSE(window.cursorVisible);
 }
 
 // A frame follows the cursor alone: hidden, shown again, moved.
@@ -243,14 +243,14 @@ TEST(GridScreen, ScrollsMoveTheRowsAndMarkSourceAndDestination) {
     }
 }
 
-// A terminal of one row or one column shows the corner of a grid of two,
-// and what changes there afterwards.
-TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCornerOfALargerGrid) {
+// A terminal of one row or one column shows a window onto a grid of two,
+// around the cursor, and what changes there afterwards.
+TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCursorsPartOfALargerGrid) {
     const struct {
         int columns, rows;
         std::string screen;
         int cursorX, cursorY;
-    } cases[] = {{1, 1, "A\n", 0, 0}, {3, 1, "AB\n", 1, 0}, {1, 3, "A\nC\n", 0, 1}};
+    } cases[] = {{1, 1, "D\n", 0, 0}, {3, 1, "CD\n", 1, 0}, {1, 3, "B\nD\n", 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
         GridScreen screen;
@@ -271,12 +271,12 @@ TEST(GridScreen, ATerminalOfOneRowOrColumnShowsTheCornerOfALargerGrid) {
         EXPECT_EQ(vt.screen(), c.screen);
         EXPECT_EQ(vt.cursorX(), c.cursorX);
         EXPECT_EQ(vt.cursorY(), c.cursorY);
-        put(screen, 0, 0, "Z");
+        put(screen, 1, 1, "Z");
         screen.setCursorVisible(false);
         out.clear();
         renderFrame(screen, view, out);
         vt.feed(out);
-        EXPECT_EQ(vt.glyph(0, 0), U'Z');
+        EXPECT_EQ(vt.glyph(c.cursorX, c.cursorY), U'Z');
         EXPECT_FALSE(vt.cursorVisible());
     }
 }

@@ -13,6 +13,7 @@
 #include "console/input/Keyboard.h"
 #include "platform/PcKeyboard.h"
 #include "platform/vt/KeyDecoder.h"
+#include "platform/vt/KeyEventQueue.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::platform::vt {
@@ -665,6 +666,154 @@ TEST_F(KeyDecoderTest, RandomBytesGiveWholeKeysAndLeaveTheDecoderReady) {
         events.clear();
         for (char c : std::string("\x1b[1;5Dq")) feedKeyByte(decoder, uint8_t(c), now + 1000, events);
         EXPECT_EQ(codesOf({events}), (std::vector<KeyCode>{extendedKey(0x73), 'q'}));
+    }
+}
+
+}  // namespace
+}  // namespace quellivax::platform::vt
+
+namespace quellivax::platform::vt {
+namespace {
+
+// Every bound the decoder holds, at it and a step either side: the length of
+// a sequence's parameters, the ends of the numbered keys, the range of the
+// modifier parameter, the lengths and ranges of UTF-8, an ESC after ESC ESC,
+// and a control byte that cuts a sequence off at each of its states. Each
+// case ends in "x" where what comes after it must come through as itself.
+TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
+    const std::string csi = "\x1b[";
+    auto zeros = [](int n) { return std::string(size_t(n), '0'); };
+    const KeyCode x = 'x';
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<KeyCode> codes;
+    } cases[] = {
+        // The parameters "0...01;5" of 15, 16 (the most) and 17 bytes.
+        {"15 bytes of parameters", csi + zeros(12) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
+        {"16 bytes of parameters", csi + zeros(13) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
+        {"17 bytes of parameters", csi + zeros(14) + "1;5Ax", {x}},
+        // The numbered keys: the first, the last, and past them.
+        {"CSI 0 ~", csi + "0~x", {x}},
+        {"CSI 1 ~", csi + "1~x", {expectedCode("Home", 0), x}},
+        {"CSI 34 ~", csi + "34~x", {expectedCode("F10", Shift), x}},
+        {"CSI 35 ~", csi + "35~x", {x}},
+        {"CSI 0024 ~", csi + "0024~x", {expectedCode("F12", 0), x}},
+        // A number of as many digits as the parameters hold: no key, and no overflow.
+        {"a number of 16 digits", csi + "9999999999999999~x", {x}},
+        {"a modifier of 14 digits", csi + "1;99999999999999Ax", {x}},
+        // The modifier parameter: 1 (none) to 16 (Meta, Ctrl, Alt and Shift).
+        {"modifier 0", csi + "1;0Px", {x}},
+        {"modifier 1", csi + "1;1Px", {expectedCode("F1", 0), x}},
+        {"modifier 2", csi + "1;2Px", {expectedCode("F1", Shift), x}},
+        {"modifier 16", csi + "1;16Px", {expectedCode("F1", Alt), x}},
+        {"modifier 17", csi + "1;17Px", {x}},
+        {"numbered, modifier 1", csi + "15;1~x", {expectedCode("F5", 0), x}},
+        {"numbered, modifier 16", csi + "15;16~x", {expectedCode("F5", Alt), x}},
+        {"numbered, modifier 17", csi + "15;17~x", {x}},
+        // UTF-8 at the ends of each length; only U+00A0 is in the code page.
+        {"lead byte C1", "\xc1\xbfx", {x}},
+        {"U+0080", "\xc2\x80x", {x}},
+        {"U+00A0", "\xc2\xa0x", {0xFF, x}},
+        {"U+07FF", "\xdf\xbfx", {x}},
+        {"U+0800", "\xe0\xa0\x80x", {x}},
+        {"U+FFFF", "\xef\xbf\xbfx", {x}},
+        {"U+10000", "\xf0\x90\x80\x80x", {x}},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbfx", {x}},
+        {"past U+10FFFF", "\xf4\x90\x80\x80x", {x}},
+        {"lead byte F5", "\xf5\x80\x80\x80x", {x}},
+        // In a string a character of four bytes whose last is 0x9C does not end it.
+        {"U+1F01C in a string",
+         "\x1b]2;\xf0\x9f\x80\x9c"
+         "ab\x1b\\x",
+         {x}},
+        // ESC ESC is Alt with what follows: a third ESC is Alt+Esc, then an ESC of its own.
+        {"ESC ESC ESC", "\x1b\x1b\x1b", {extendedKey(0x01), 27}},
+        // An ESC that breaks a character begins afresh, without the Alt before it.
+        {"ESC, a broken character, ESC", "\x1b\xc3\x1b", {27}},
+        // A control byte cuts a sequence off in each state, and counts.
+        {"CR in CSI", csi + "1\r", {13}},
+        {"Tab in SS3", "\x1bO\t", {9}},
+        {"CR after CSI [", csi + "[\r", {13}},
+        {"CR in a sequence too long", csi + zeros(20) + "\r", {13}},
+        {"CR in a UTF-8 character", "\xe2\x96\r", {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes, EscapeTimeoutMs)), c.codes);
+    }
+}
+
+// Reports a terminal sends unasked when another program left it so: mouse
+// reports in each of their encodings (X10's three raw bytes, SGR's and
+// urxvt's numbers), focus reports, the marks around a paste. None is a key,
+// and the key after it comes through as itself; cut off at the end of the
+// input, one gives nothing (but for ESC [ alone, which is Alt+[).
+TEST_F(KeyDecoderTest, ReportsATerminalSendsUnaskedAreNoKeys) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"X10 mouse press at 1,1", "\x1b[M !!"},
+        {"X10 mouse release", "\x1b[M#!!"},
+        {"X10 mouse at the largest position", "\x1b[M \xff\xff"},
+        {"X10 mouse with control bytes for its position", "\x1b[M`\r\x1b"},
+        {"SGR mouse press", "\x1b[<0;10;5M"},
+        {"SGR mouse release", "\x1b[<0;10;5m"},
+        {"urxvt mouse", "\x1b[32;10;5M"},
+        {"focus in", "\x1b[I"},
+        {"focus out", "\x1b[O"},
+        {"paste begins", "\x1b[200~"},
+        {"paste ends", "\x1b[201~"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + printable(c.bytes));
+        EXPECT_EQ(codesOf(decode(c.bytes + "x")), std::vector<KeyCode>{'x'});
+        if (c.bytes.size() <= 3) continue;
+        KeyDecoder decoder;
+        std::vector<KeyEvent> events;
+        for (size_t i = 0; i + 1 < c.bytes.size(); ++i) feedKeyByte(decoder, uint8_t(c.bytes[i]), 0, events);
+        settleKeyDecoder(decoder, EscapeTimeoutMs, events);
+        EXPECT_FALSE(keyDecoderWaiting(decoder));
+        feedKeyByte(decoder, 'x', EscapeTimeoutMs, events);
+        EXPECT_EQ(codesOf({events}), std::vector<KeyCode>{'x'});
+    }
+}
+
+// The queue settles what waits for more bytes at the decoder's timeout after
+// it began, not a millisecond before; bytes it finds waiting after a busy
+// spell go on with the sequence, bytes read that late do not.
+TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequence) {
+    KeyEventQueue queue;
+    const uint8_t esc = 0x1b;
+    queue.feed(&esc, 1, 1000);
+    ASSERT_TRUE(queue.settlesAtMs().has_value());
+    EXPECT_EQ(*queue.settlesAtMs(), 1000 + EscapeTimeoutMs);
+    queue.settle(1000 + EscapeTimeoutMs - 1);
+    EXPECT_TRUE(queue.empty());
+    queue.settle(1000 + EscapeTimeoutMs);
+    EXPECT_FALSE(queue.settlesAtMs().has_value());
+    InputEvent event;
+    ASSERT_TRUE(queue.take(event));
+    EXPECT_EQ(translateKeyEvent(event.key), 27);
+
+    const struct {
+        bool found;
+        std::vector<KeyCode> codes;
+    } cases[] = {{true, {keys::Up}}, {false, {27, '[', 'A'}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.found ? "found waiting" : "read late");
+        KeyEventQueue late;
+        late.feed(&esc, 1, 2000);
+        const uint8_t rest[] = {'[', 'A'};
+        if (c.found)
+            late.feedFound(rest, sizeof rest, 5000);
+        else
+            late.feed(rest, sizeof rest, 5000);
+        std::vector<KeyCode> codes;
+        while (late.take(event))
+            if (event.key.keyDown) codes.push_back(translateKeyEvent(event.key));
+        EXPECT_EQ(codes, c.codes);
     }
 }
 

@@ -108,6 +108,35 @@ TEST(Renderer, EveryByteShowsAsItsOwnPrintableGlyph) {
     }
 }
 
+// A console attribute's bits above the colours (a Win32 console's grid and
+// reverse bits) are no part of how a cell looks: the terminal is sent just
+// what the low byte asks for, frame after frame.
+TEST(Renderer, AttributeBitsAboveTheColoursChangeNothingSent) {
+    const uint16_t attributes[] = {0x07, 0x1F, 0x70, 0x8E};
+    for (uint16_t high : {uint16_t(0x0100), uint16_t(0x4000), uint16_t(0xFF00)}) {
+        SCOPED_TRACE(high);
+        Grid plain, marked;
+        resizeGrid(plain, 12, 2);
+        resizeGrid(marked, 12, 2);
+        TerminalView plainView, markedView;
+        std::string plainBytes, markedBytes;
+        for (int step = 0; step < 4; ++step) {
+            for (int x = 0; x < 12; ++x) {
+                const uint16_t attribute = attributes[size_t(step + x / 3) % std::size(attributes)];
+                cellAt(plain, x, step % 2) = {uint8_t('a' + x), attribute};
+                cellAt(marked, x, step % 2) = {uint8_t('a' + x), uint16_t(attribute | high)};
+            }
+            markRowsChanged(plain, 0, 1);
+            markRowsChanged(marked, 0, 1);
+            renderFrame(plain, plainView, plainBytes);
+            renderFrame(marked, markedView, markedBytes);
+            clearRowsChanged(plain);
+            clearRowsChanged(marked);
+            EXPECT_EQ(spelledOut(markedBytes), spelledOut(plainBytes)) << "step " << step;
+        }
+    }
+}
+
 TEST(Renderer, RandomChangesAlwaysShowTheGrid) {
     const struct {
         int width, height;

@@ -1,18 +1,20 @@
-// A terminal shrunk while the game waits at a prompt and grown back: what was
-// typed meanwhile lands where the program put its cursor, and what follows
-// goes below it, not over the robots; the small terminal shows the corner of
-// the screen with the cursor inside it.
+// A terminal smaller than the console's buffer is a window onto it: the
+// buffer keeps its size, so that what the game draws meanwhile is drawn as at
+// full size and is whole once the terminal grows back; the terminal shows the
+// part of it around the cursor, and a key typed meanwhile lands where it
+// would at full size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <sstream>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GridConsole.h"
 #include "game/GameLoop.h"
-#include "tests/support/Keys.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::platform::vt {
@@ -33,23 +35,34 @@ const char* const StatusScreen =
     "MINUTES LEFT:  60\n"
     "INPUT SPEED (1-5)\n";
 
-// The top-left `columns` x `rows` of a screen's text, as the emulator gives it.
-std::string corner(const std::string& screen, int columns, int rows) {
-    std::istringstream lines(screen);
+void put(GridScreen& screen, int x, int y, std::string_view text) {
+    std::vector<Cell> cells;
+    for (char c : text) cells.push_back({uint8_t(c), DefaultAttribute});
+    screen.writeRow({int16_t(x), int16_t(y)}, cells.data(), int(cells.size()));
+}
+
+// The `columns` x `rows` cells of `lines` from (x, y), as the emulator shows them.
+std::string cut(const std::vector<std::string>& lines, int x, int y, int columns, int rows) {
     std::vector<std::string> kept;
-    std::string line;
-    while (int(kept.size()) < rows && std::getline(lines, line)) {
-        line = line.substr(0, size_t(columns));
-        kept.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
-    }
-    while (!kept.empty() && kept.back().empty()) kept.pop_back();
-    std::string text;
-    for (const std::string& row : kept) text += row + "\n";
-    return text;
+    for (int row = y; row < y + rows; ++row)
+        kept.push_back(size_t(row) < lines.size() && size_t(x) < lines[size_t(row)].size()
+                           ? lines[size_t(row)].substr(size_t(x), size_t(columns))
+                           : "");
+    return testing::trimmedRows(std::move(kept));
 }
 
 TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
-    const struct { int columns, rows; } sizes[] = {{20, 5}, {10, 3}, {80, 1}, {1, 1}};
+    // While small the terminal shows the rows above the cursor, which stands
+    // behind the typed 3 on row 11.
+    const struct {
+        int columns, rows;
+        std::string shown;
+        int cursorX, cursorY;
+    } sizes[] = {{20, 5, "\nCOOKIES PRODUCED:  0\nMINUTES LEFT:  60\nINPUT SPEED (1-5)\n? 3\n", 3, 4},
+                 {10, 3, "MINUTES LE\nINPUT SPEE\n? 3\n", 3, 2},
+                 {80, 1, "? 3\n", 3, 0},
+                 {1, 1, "", 0, 0},
+                 {3, 25, "UEL\nYST\nOBO\nLUV\nAXI\nORV\nULK\n\nOOK\nINU\nNPU\n 3\n", 2, 11}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
         GridConsole console(80, 25);
@@ -88,10 +101,9 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
         try {
             game::runGame();
         } catch (const testing::ProgramExit&) {}
-        EXPECT_EQ(whileShrunk, corner(StatusScreen, size.columns, size.rows));
-        // Behind the typed 3, shown inside the small terminal.
-        EXPECT_EQ(cursorX, std::min(3, size.columns - 1));
-        EXPECT_EQ(cursorY, std::min(11, size.rows - 1));
+        EXPECT_EQ(whileShrunk, size.shown);
+        EXPECT_EQ(cursorX, size.cursorX);
+        EXPECT_EQ(cursorY, size.cursorY);
         EXPECT_EQ(afterwards, std::string(StatusScreen) +
                                   "? 3\n"
                                   "ENTER S TO START OR Q TO QUIT.\n"
@@ -99,88 +111,215 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
     }
 }
 
-// The buffer takes a smaller screen's size once that loses nothing: at once
-// when everything fits, else once what is past it has been blanked (as the
-// program's next clear does) and the cursor stands inside.
-TEST(ShrunkTerminal, TheBufferTakesTheSmallerSizeOnceNothingIsLost) {
+// The game played on a console of 80x25 and on a terminal resized every
+// other frame (at its waits and beeps: the ticks and the repair's animation) to
+// one cell, one row, one column and sizes of every kind up to 80x25: its
+// buffer holds at each frame what the console's holds, each frame is the
+// window's size and shows the buffer's cells around the cursor, and grown
+// back the terminal shows the console's whole screen.
+TEST(ShrunkTerminal, ATerminalResizedEveryOtherFrameLosesNoCell) {
+    struct Seen {
+        std::vector<std::string> rows;
+        Coord cursor;
+        bool visible;
+    };
+    // The player: an answer at each prompt (a wait without a time limit with
+    // nothing typed ahead): a speed, the start, the repair, and half a speed.
+    auto player = [](testing::MemoryConsole& c, size_t& answered) {
+        static const char* const answers[] = {"5\r", "s\r", "r\r", "2."};
+        if (c.sleepRequestMs() != testing::MemoryConsole::NoTimeLimit || c.pendingEvents() > 0) return;
+        if (answered < std::size(answers)) c.scheduleText(c.nowMs(), answers[answered++]);
+    };
+    std::vector<Seen> seen;
+    std::string finalScreen;
+    bool repairAsked = false;
+    {
+        testing::MemoryConsole console(80, 25);
+        testing::TestEnvironment environment(console);
+        size_t answered = 0;
+        auto record = [&](testing::MemoryConsole& c) {
+            seen.push_back({c.bufferLines(), c.cursor(), c.visible()});
+            repairAsked = repairAsked || c.screen().find("ENTER R TO REPLACE BROKEN PART") != std::string::npos;
+        };
+        console.onBeep = record;
+        console.onSleep = [&](testing::MemoryConsole& c) {
+            record(c);
+            player(c, answered);
+        };
+        EXPECT_THROW(game::runGame(), testing::WaitsForever);
+        finalScreen = console.screen();
+    }
+    ASSERT_TRUE(repairAsked) << "the game should have come to a repair";
+
+    std::mt19937 random(27);
+    std::vector<std::pair<int, int>> sizes = {{1, 1}, {80, 1}, {1, 25}, {20, 5}, {2, 2}, {79, 24}, {80, 25}};
+    for (int i = 0; i < 20; ++i) sizes.emplace_back(1 + int(random() % 80), 1 + int(random() % 25));
+    GridConsole console(80, 25);
+    testing::TestEnvironment environment(console);
+    size_t frames = 0, answered = 0;
+    int columns = 80, rows = 25;
+    // After each frame: the buffer, the frame, and now and then another size.
+    auto check = [&](GridConsole& c) {
+        ASSERT_LT(frames, seen.size());
+        const Seen& expected = seen[frames];
+        SCOPED_TRACE("frame " + std::to_string(frames) + " at " + std::to_string(columns) + "x" + std::to_string(rows));
+        const Grid& grid = c.screen().grid();
+        ASSERT_EQ(grid.width, 80);
+        ASSERT_EQ(grid.height, 25);
+        std::vector<std::string> buffer;
+        for (int y = 0; y < 25; ++y) {
+            std::string row;
+            for (int x = 0; x < 80; ++x) row += char(cellAt(grid, x, y).ch);
+            buffer.push_back(row);
+        }
+        EXPECT_EQ(buffer, expected.rows);
+        const Coord origin = c.screen().windowOrigin();
+        const VtEmulator& shown = c.terminal();
+        EXPECT_TRUE(shown.faults().empty()) << shown.faults().front();
+        EXPECT_EQ(c.view().shown.width, columns);
+        EXPECT_EQ(c.view().shown.height, rows);
+        EXPECT_EQ(shown.screen(), cut(expected.rows, origin.x, origin.y, columns, rows));
+        EXPECT_EQ(origin.x + shown.cursorX(), expected.cursor.x);
+        EXPECT_EQ(origin.y + shown.cursorY(), expected.cursor.y);
+        EXPECT_EQ(shown.cursorVisible(), expected.visible);
+        // A size kept for two frames: the second sends only what changed.
+        if (frames % 2 == 0) {
+            std::tie(columns, rows) = sizes[frames / 2 % sizes.size()];
+            c.resizeTerminal(columns, rows);
+        }
+        ++frames;
+    };
+    auto sendBellFrame = console.onBeep;
+    console.onBeep = [&, sendBellFrame](testing::MemoryConsole& c) {
+        sendBellFrame(c);
+        check(console);
+    };
+    console.atWait = [&](GridConsole& c) {
+        check(c);
+        player(c, answered);
+    };
+    EXPECT_THROW(game::runGame(), testing::WaitsForever);
+    EXPECT_EQ(frames, seen.size());
+    EXPECT_GT(frames, 2 * sizes.size()) << "every size should have been tried";
+    console.resizeTerminal(80, 25);
+    console.sendLastFrame();
+    EXPECT_EQ(console.terminal().screen(), finalScreen);
+}
+
+// The buffer keeps its size whatever the screen's, and the program sees it
+// as a console whose window is all of it; the screen's window moves the
+// least that keeps the cursor in it, never past the buffer's edges, and a
+// screen of another size shows the buffer from as far up and left as the
+// cursor lets it.
+TEST(ShrunkTerminal, TheBufferKeepsItsSizeAndTheWindowFollowsTheCursor) {
+    GridScreen screen;
+    screen.resize(80, 25);
+    screen.setCursorPosition({2, 11});
     const struct {
         const char* what;
-        int textRow, textColumn;  // where "TEXT" stands
+        int columns, rows;
         Coord cursor;
-        bool clearFirst;
-        int columns, rows;  // the buffer then
-    } cases[] = {
-        {"everything inside", 3, 10, {5, 4}, false, 20, 5},
-        {"a row below", 7, 0, {0, 0}, false, 80, 25},
-        {"text past the right edge", 0, 18, {0, 0}, false, 80, 25},
-        {"the cursor below", 0, 0, {0, 12}, false, 80, 25},
-        {"after a clear", 20, 60, {0, 12}, true, 20, 5},
+        Coord origin;
+    } steps[] = {
+        {"shrunk with the cursor inside", 20, 5, {2, 11}, {0, 7}},
+        {"the cursor moved within the window", 20, 5, {15, 9}, {0, 7}},
+        {"right, past its edge", 20, 5, {30, 9}, {11, 7}},
+        {"down, past its edge", 20, 5, {30, 20}, {11, 16}},
+        {"to the bottom-right cell", 20, 5, {79, 24}, {60, 20}},
+        {"back to the top-left cell, as a clear puts it", 20, 5, {0, 0}, {0, 0}},
+        {"a row of its own", 80, 1, {5, 24}, {0, 24}},
+        {"a column of its own", 1, 25, {5, 24}, {5, 0}},
+        {"one cell", 1, 1, {7, 3}, {7, 3}},
+        {"the cursor moved up", 1, 1, {7, 1}, {7, 1}},
+        {"taller: from the top, with the cursor", 1, 3, {7, 1}, {7, 0}},
+        {"grown back", 80, 25, {7, 3}, {0, 0}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        GridScreen screen;
-        screen.resize(80, 25);
-        std::vector<Cell> text;
-        for (char ch : std::string("TEXT")) text.push_back({uint8_t(ch), DefaultAttribute});
-        screen.writeRow({int16_t(c.textColumn), int16_t(c.textRow)}, text.data(), int(text.size()));
-        screen.setCursorPosition(c.cursor);
-        screen.resize(20, 5);
-        if (c.clearFirst) {
-            for (int y = 24; y >= 0; --y) screen.fillRow({0, int16_t(y)}, 80, DefaultAttribute);
-            screen.setCursorPosition({0, 0});
-        }
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.columns != screen.columns() || step.rows != screen.rows()) screen.resize(step.columns, step.rows);
+        screen.setCursorPosition(step.cursor);
         ScreenBufferInfo info;
         screen.screenBufferInfo(info);
-        EXPECT_EQ(info.size.x, c.columns);
-        EXPECT_EQ(info.size.y, c.rows);
+        EXPECT_EQ(info.size.x, 80);
+        EXPECT_EQ(info.size.y, 25);
+        EXPECT_EQ(info.window.top, 0);
+        EXPECT_EQ(info.window.bottom, 24);
+        EXPECT_EQ(info.window.right, 79);
+        EXPECT_EQ(screen.windowOrigin().x, step.origin.x);
+        EXPECT_EQ(screen.windowOrigin().y, step.origin.y);
+        const Grid& frame = screen.nextFrame();
+        EXPECT_EQ(frame.width, step.columns);
+        EXPECT_EQ(frame.height, step.rows);
+        EXPECT_EQ(frame.cursor.x, step.cursor.x - step.origin.x);
+        EXPECT_EQ(frame.cursor.y, step.cursor.y - step.origin.y);
+        screen.frameShown();
     }
 }
 
-// While the screen is smaller than the buffer, each frame brings its corner
-// up to date from the rows that changed, the cursor kept inside it.
-TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
+// While the screen is smaller than the buffer, each frame brings the window
+// up to date from the rows that changed, and shows other cells where it moved.
+TEST(ShrunkTerminal, TheWindowFollowsTheChangesWhileShrunk) {
     GridScreen screen;
     screen.resize(80, 25);
-    auto put = [&screen](int x, int y, std::string_view text) {
-        std::vector<Cell> cells;
-        for (char c : text) cells.push_back({uint8_t(c), DefaultAttribute});
-        screen.writeRow({int16_t(x), int16_t(y)}, cells.data(), int(cells.size()));
-    };
-    for (int y = 0; y < 12; ++y) put(0, y, "LINE " + std::to_string(y) + " OF THE SCREEN");
+    for (int y = 0; y < 16; ++y) put(screen, 0, y, "LINE " + std::to_string(y) + " OF THE SCREEN");
     TerminalView view;
     std::string bytes;
     renderFrame(screen, view, bytes);
     screen.resize(20, 5);
     view.valid = false;
     VtEmulator vt(20, 5);
+    const std::string before =
+        "LINE 0 OF THE SCREEN\nLINE 1 OF THE SCREEN\nLINE 2 OF THE SCREEN\nLINE 3 OF THE SCREEN\nLINE 4 OF THE "
+        "SCREEN\n";
+    const std::string top =
+        "LINE 0 OF THE SCREEN\nLINE ONEF THE SCREEN\nLINE 2 OF THE SCREEN\nLINE 3 OF THE SCREEN\nLINE 4 OF THE "
+        "SCREEN\n";
     const struct {
+        const char* what;
         std::function<void()> change;
         std::string shown;
         int cursorX, cursorY;
     } steps[] = {
-        {[] {},
-         "LINE 0 OF THE SCREEN\nLINE 1 OF THE SCREEN\nLINE 2 OF THE SCREEN\nLINE 3 OF THE SCREEN\nLINE 4 OF THE "
+        {"the top rows", [] {}, before, 0, 0},
+        {"a change inside the window and one below it",
+         [&] {
+             put(screen, 5, 1, "ONE");
+             put(screen, 0, 15, "HIDDEN");
+         },
+         top, 0, 0},
+        {"the cursor moved down: the window with it",
+         [&] {
+             screen.setCursorPosition({3, 15});
+         },
+         "LINE 11 OF THE SCREE\nLINE 12 OF THE SCREE\nLINE 13 OF THE SCREE\nLINE 14 OF THE SCREE\nHIDDEN5 OF THE "
+         "SCREE\n",
+         3, 4},
+        {"a row blanked in it, one changed above it",
+         [&] {
+             screen.fillRow({4, 13}, 76, DefaultAttribute);
+             put(screen, 0, 2, "TWO");
+         },
+         "LINE 11 OF THE SCREE\nLINE 12 OF THE SCREE\nLINE\nLINE 14 OF THE SCREE\nHIDDEN5 OF THE SCREE\n", 3, 4},
+        {"the cursor a row below, as a line feed on the bottom row puts it: the window a row down, nothing changed",
+         [&] {
+             screen.setCursorPosition({3, 16});
+         },
+         "LINE 12 OF THE SCREE\nLINE\nLINE 14 OF THE SCREE\nHIDDEN5 OF THE SCREE\n", 3, 4},
+        {"back up, to the top",
+         [&] {
+             screen.setCursorPosition({0, 0});
+         },
+         "LINE 0 OF THE SCREEN\nLINE ONEF THE SCREEN\nTWOE 2 OF THE SCREEN\nLINE 3 OF THE SCREEN\nLINE 4 OF THE "
          "SCREEN\n",
          0, 0},
-        {[&] {
-             put(5, 1, "ONE");
-             put(0, 15, "HIDDEN");
-             screen.setCursorPosition({30, 20});
+        {"right, past the window's edge",
+         [&] {
+             screen.setCursorPosition({25, 2});
          },
-         "LINE 0 OF THE SCREEN\nLINE ONEF THE SCREEN\nLINE 2 OF THE SCREEN\nLINE 3 OF THE SCREEN\nLINE 4 OF THE "
-         "SCREEN\n",
-         19, 4},
-        {[&] {
-             screen.fillRow({0, 0}, 80, DefaultAttribute);
-             screen.fillRow({4, 3}, 76, DefaultAttribute);
-             screen.setCursorPosition({2, 1});
-         },
-         "\nLINE ONEF THE SCREEN\nLINE 2 OF THE SCREEN\nLINE\nLINE 4 OF THE SCREEN\n", 2, 1},
-        {[&] { put(0, 0, "BACK"); }, "BACK\nLINE ONEF THE SCREEN\nLINE 2 OF THE SCREEN\nLINE\nLINE 4 OF THE SCREEN\n",
-         2, 1},
+         " OF THE SCREEN\nNEF THE SCREEN\n OF THE SCREEN\n OF THE SCREEN\n OF THE SCREEN\n", 19, 2},
     };
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.shown);
+        SCOPED_TRACE(step.what);
         step.change();
         bytes.clear();
         renderFrame(screen, view, bytes);
@@ -193,8 +332,8 @@ TEST(ShrunkTerminal, TheCornerFollowsTheChangesWhileShrunk) {
 }
 
 // Shrunk, grown back, written to and shrunk to the same size again: the
-// corner shows what was written while the terminal was large.
-TEST(ShrunkTerminal, ACornerCutAgainShowsWhatWasWrittenMeanwhile) {
+// window shows what was written while the terminal was large.
+TEST(ShrunkTerminal, AWindowCutAgainShowsWhatWasWrittenMeanwhile) {
     GridScreen screen;
     screen.resize(80, 25);
     auto put = [&screen](int y, std::string_view text) {
@@ -203,7 +342,7 @@ TEST(ShrunkTerminal, ACornerCutAgainShowsWhatWasWrittenMeanwhile) {
         screen.writeRow({0, int16_t(y)}, cells.data(), int(cells.size()));
     };
     put(0, "FIRST");
-    put(20, "FAR BELOW");  // keeps the grid at 80x25 while the terminal is small
+    put(20, "FAR BELOW");
     TerminalView view;
     std::string bytes;
     for (const auto& [columns, rows] : {std::pair{20, 5}, std::pair{80, 25}}) {
