@@ -312,6 +312,37 @@ test('a key is typed when the finger lifts over it, edges included; not when it 
   await page.close();
 });
 
+// A phone with a keyboard joined to it: the game played by taps, and then
+// the keyboard's key on "Play again", which the ending gave the focus.
+for (const key of ['Enter', ' ']) {
+  test(`played by taps, "Play again" takes the keyboard's ${key === ' ' ? 'Space' : key} and plays again, once`, async () => {
+    const { page, errors } = await openPhone(Upright);
+    await tapAnswer(page, '5');
+    await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+    await tapAnswer(page, 'q');
+    await waitForScreen(page, 'GAME OVER !');
+    await tapAnswer(page, '');
+    await waitFor(page, 'the focus on "Play again"', () => document.activeElement === document.querySelector('#ending button'));
+    await page.evaluate(() => {
+      window.runs = 0;
+      const run = window.quellivax.run;
+      window.quellivax.run = () => {
+        window.runs += 1;
+        return run();
+      };
+    });
+    await page.keyboard.press(key);
+    await waitForScreen(page, /^QUELLIVAX\n[^]*INPUT SPEED \(1-5\)\n\?\n$/);
+    assert.equal(await page.$eval('#ending', (element) => element.hidden), true);
+    assert.equal(await page.evaluate(() => window.runs), 1);
+    // The next game takes its taps as the first did.
+    await tapAnswer(page, '2');
+    await waitForScreen(page, '? 2\nENTER S TO START OR Q TO QUIT.\n?');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
 test('a touch screen with a mouse too: no on-screen keys, the screen whole and focused', async (t) => {
   if (engine === 'chromium') {
     t.skip("Chromium's emulation gives a touch screen alone, without a fine pointer beside it");
