@@ -29,7 +29,8 @@ const Compressible = new Set(['.html', '.mjs', '.js', '.css', '.wasm', '.svg']);
 export function acceptedEncodings(header) {
   const weights = new Map();
   for (const part of (header ?? '').split(',')) {
-    const [name, ...parameters] = part.trim().toLowerCase().split(';');
+    const [named, ...parameters] = part.toLowerCase().split(';');
+    const name = named.trim();
     if (!name) continue;
     const q = parameters.map((p) => /^\s*q\s*=\s*([0-9.]+)\s*$/.exec(p)).find(Boolean);
     weights.set(name, q ? Number(q[1]) : 1);

@@ -154,7 +154,10 @@ test('text goes compressed to a browser that takes it, each form with its own ta
 test('the encodings and tags the headers name', () => {
   assert.deepEqual(acceptedEncodings('gzip;q=1.0, br;q=0.5'), ['br', 'gzip']);
   assert.deepEqual(acceptedEncodings('GZIP'), ['gzip']);
+  // Blanks around the semicolon and the weight's sign.
   assert.deepEqual(acceptedEncodings(' br ; q = 0 , gzip'), ['gzip']);
+  assert.deepEqual(acceptedEncodings('br; q=0, gzip'), ['gzip']);
+  assert.deepEqual(acceptedEncodings('br ;q=0.5'), ['br']);
   assert.equal(namesTag(undefined, '"a"'), false);
   assert.equal(namesTag('"a","b"', '"b"'), true);
   assert.equal(namesTag('"ab"', '"a"'), false);
