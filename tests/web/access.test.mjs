@@ -325,6 +325,10 @@ test('a composition in the screen (an input method) types its text once', chromi
   await cdp.send('Input.imeSetComposition', { text: 'e', selectionStart: 1, selectionEnd: 1 });
   await cdp.send('Input.imeSetComposition', { text: 'e\u0301', selectionStart: 2, selectionEnd: 2 });
   await cdp.send('Input.insertText', { text: '\u00e9' });
+  // xterm.js takes the committed text from its text box a 0 ms timer after
+  // the commit; a key that comes before that timer (input outranks timers
+  // under load) takes the text away. A typist's next key comes later.
+  await waitForScreen(page, '\n? \u00e9\n');
   await page.keyboard.type('|');
   await waitForScreen(page, '\n? \u00e9|\n');
   assert.deepEqual(errors, []);
