@@ -47,6 +47,7 @@ test('the new rows of a screen are those a scroll did not only move', () => {
       screen('WORKING', 'COOKIES 10', 'MINUTES 2', 'STOP'), ['1 COOKIES 10 (was COOKIES 5)', '2 MINUTES 2 (was MINUTES 1)']],
     ['a line added below', screen('Q1', '? 5'), screen('Q1', '? 5', 'Q2', '?'), ['2 Q2', '3 ?']],
     ['a cleared screen has nothing new', screen('A', 'B'), screen(), []],
+    ['a row emptied in place is nothing new', screen('A', 'B'), screen('A', ''), []],
     ['a full screen scrolled up by two', ['1', '2', '3', '4', '5', '6'], ['3', '4', '5', '6', '7', '8'], ['4 7', '5 8']],
     ['scrolled by one, its last row edited', ['1', '2', '3', '4', '5', '? 5'], ['2', '3', '4', '5', '? 55', 'Q'],
       ['4 ? 55 (was ? 5)', '5 Q']],
@@ -109,6 +110,7 @@ test('a new screen is read once, whole, with its numbers and its question; typed
     [[...refused, '?', '? 5', 'ENTER S TO START OR Q TO QUIT.', `? ${'x'.repeat(78)}`, 'COOKIES PRODUCED: 9'], null],
     [[...refused, '?', '? 5', 'ENTER S TO START OR Q TO QUIT.', `? ${'x'.repeat(78)}`, 'COOKIES PRODUCED: 9'.padEnd(80, 'x'),
       'TO STOP PRESS S'], null],
+    [[...refused, '?', '? 5', 'ENTER S TO START OR Q TO QUIT.', `? ${'x'.repeat(78)}`, 'x'.repeat(80), 'xxx'], null],
   ]);
   // Answers that scrolled the status screen away: the new question still.
   const announcer = listen([[[...asked, '?'], ['SYSTEM: STOPPED', ...Robots.map((name, r) => `${name}: ${Jobs[r]}`),
