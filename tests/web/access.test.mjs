@@ -560,6 +560,9 @@ test('the announce setting off says nothing, kept for the session; on again, the
     return regions.join('') === '' ? [] : regions;
   };
   assert.notDeepEqual(await said(), [], 'the first screen is read');
+  // And something that interrupts, as a danger would be.
+  await page.evaluate(() => window.quellivax.reader.say(['MORVE: MALFUNCTION DANGER'], true));
+  assert.equal(await page.$eval('#urgent', (region) => region.textContent), 'MORVE: MALFUNCTION DANGER');
   await page.click('#mute');
   await page.click('#announce');
   assert.deepEqual(await said(), [], 'turned off, what was said is taken back');

@@ -154,6 +154,9 @@ test(`while the factory works, only a change of state and the count every ${Coun
   listen([
     [working({ speed: 2.5, minutes: 4, cookies: -15 }), ['SYSTEM: WORKING', 'SPEED: 2.5', 'TO STOP PRESS S']],
     [working({ speed: 2.5, minutes: 5, cookies: -2.5 }), ['-2.5 cookies, 5 minutes']],
+    // One cookie is one, not ones; nor is a minus one.
+    [working({ speed: 2.5, minutes: 10, cookies: 1 }), ['1 cookie, 10 minutes']],
+    [working({ speed: 2.5, minutes: 15, cookies: -1 }), ['-1 cookies, 15 minutes']],
   ]);
 });
 
