@@ -278,6 +278,14 @@ test('keys beside the screen and in it, as keyboards really type them', async ()
       await page.evaluate(sendKey, { key: 'Dead', code: 'BracketLeft', keyCode: 219 });
       await page.evaluate(sendKey, { key: '\u00e9', code: 'KeyE', keyCode: 69 });
     }, '\u00e9'],
+    // A capital typed in the screen, which xterm.js types on its keypress:
+    // once, not once more by the page.
+    ['Shift+S in the screen', async () => {
+      await page.focus('#screen textarea');
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('KeyS');
+      await page.keyboard.up('Shift');
+    }, 'S'],
     // A key held down in the screen: each repeat is a key.
     ['x held in the screen for three repeats', async () => {
       await page.focus('#screen textarea');
