@@ -24,6 +24,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 import time
@@ -503,6 +504,36 @@ def tick_pace_flood(programs, seconds, rate=FLOOD_RATE):
     )
 
 
+def syscalls_per_tick(session, ticks):
+    """System calls of all the program's threads per production tick at speed 1,
+    from the write of one tick's bell to the write of the bell `ticks` ticks later,
+    as strace (attached to the running program) logs them."""
+    start_factory(session, b"1")
+    session.expect(BEL, 10)
+    with tempfile.NamedTemporaryFile("r", prefix="bench-strace-") as log:
+        tracer = subprocess.Popen(["strace", "-f", "-qq", "-s", "256", "-o", log.name, "-p", str(session.pid)],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            # Attached by the next bell but one; then the ticks and one more.
+            for _ in range(ticks + 3):
+                session.expect(BEL, 10)
+        finally:
+            tracer.send_signal(signal.SIGINT)
+            _, errors = tracer.communicate(timeout=10)
+        calls = []
+        for line in log:
+            # A call that blocked is logged in two parts; signals and exits are no calls.
+            call = line.split(None, 1)[1] if " " in line else ""
+            if call.startswith(("<...", "---", "+++")) or not call:
+                continue
+            calls.append(call)
+    bells = [index for index, call in enumerate(calls) if call.startswith("write(") and "\\7" in call]
+    if len(bells) < ticks + 1:
+        detail = errors.decode(errors="replace").strip()[:120] or f"{len(bells)} bells in its log"
+        raise BenchError(f"{session.label}: strace saw no {ticks} ticks ({detail})")
+    return (bells[ticks] - bells[0]) / ticks
+
+
 # --- the table ------------------------------------------------------------------------
 
 
@@ -708,6 +739,21 @@ def measure_latency(programs, table, settings):
                ("C printf, same screen", spread(c, digits=1), median_ratio(game, c))])
 
 
+def measure_syscalls(programs, table, settings):
+    """System calls per tick, the game and the tick references at once, each under strace."""
+    kinds = [("game",)] + ([("before",)] if programs.before else []) + [
+        ("ref_curses", "clear", "ticks"), ("ref_curses", "erase", "ticks"), ("ref_printf", "ticks")]
+    sessions = [programs.start(*kind, role="traced " + " ".join(kind)) for kind in kinds]
+    counts = together(*[lambda s=s: syscalls_per_tick(s, settings.ticks) for s in sessions])
+    for session in sessions:
+        session.close()
+    game = counts.pop(0)
+    was = [("game before", counts.pop(0))] if programs.before else []
+    table.add("system calls per tick while the factory runs", f"{game:.1f}",
+              [(name, f"{n:.1f}", ratio(game, n)) for name, n in was] +
+              [(name + ", same ticks", f"{n:.1f}", ratio(game, n)) for name, n in zip(DRAWERS, counts)])
+
+
 def measure_input_noise(programs, table, settings):
     """The tick pace under input that gives no key, and under a flood of it."""
 
@@ -792,7 +838,7 @@ def main(argv):
     table = Table()
     began = time.monotonic()
     steps = [("ticks, repair frames, CPU", measure_steady), ("latencies", measure_latency),
-             ("input noise", measure_input_noise), ("peak RSS", measure_peak_rss)]
+             ("system calls", measure_syscalls), ("input noise", measure_input_noise), ("peak RSS", measure_peak_rss)]
     try:
         for title, step in steps:
             print(f"bench: {title}...", file=sys.stderr, flush=True)

@@ -1,5 +1,6 @@
 # What an install puts where, the Debian package (`cpack`) and the static
-# tarball (`make dist`), for the POSIX terminal build.
+# tarball (`make dist`), for the POSIX terminal build (its
+# quellivax_platform_program, platform/terminal/CMakeLists.txt).
 #
 #   games/quellivax                                   the program
 #   share/man/man6/quellivax.6.gz                     its manual page

@@ -56,7 +56,7 @@ void runFactory(GameState& state) {
         printNumber(state.speed, PrintEnd::NewLine);
         printEnd(PrintEnd::NewLine);
         printText("ROBOT STATUS", PrintEnd::NewLine);
-        for (int robot = 1; robot <= 4; ++robot) {
+        for (int robot = 1; robot <= RobotCount; ++robot) {
             // The line shows the status from before this tick's wear.
             const RobotEntry& entry = state.robots[size_t(robot)];
             printText(entry.name, PrintEnd::Stay);

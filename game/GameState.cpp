@@ -204,7 +204,7 @@ std::string nextItemText() {
 float nextItemNumber() { return gameNumber(textToNumber(nextItemText())); }
 
 void loadTables(GameState& state) {
-    for (size_t robot = 1; robot <= 4; ++robot) {
+    for (size_t robot = 1; robot <= RobotCount; ++robot) {
         RobotEntry& entry = state.robots[robot];
         entry.name = nextItemText();
         entry.job = nextItemText();

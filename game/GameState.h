@@ -20,12 +20,15 @@ struct PartEntry {
     float cost = 0;
 };
 
+// The factory's robots, numbered 1 to RobotCount.
+constexpr int RobotCount = 4;
+
 // Every number the game stores is single precision; slot 0 of each table is
 // never used, so robot and part numbers index the tables directly.
 struct GameState {
-    std::array<RobotEntry, 5> robots{};
+    std::array<RobotEntry, RobotCount + 1> robots{};
     std::array<PartEntry, 7> parts{};
-    std::array<float, 5> wear{};
+    std::array<float, RobotCount + 1> wear{};
     std::string repairBanner;
     float speed = 0;
     float cookies = 0;

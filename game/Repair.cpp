@@ -57,7 +57,7 @@ void repairFactory(GameState& state) {
         countPause(FramePauseSteps);
     }
 
-    for (size_t robot = 1; robot <= 4; ++robot) {
+    for (size_t robot = 1; robot <= RobotCount; ++robot) {
         RobotEntry& entry = state.robots[robot];
         if (entry.status == "BROKEN") {
             entry.status = "OK";

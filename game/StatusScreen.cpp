@@ -31,7 +31,7 @@ void showStatusScreen(GameState& state) {
     printText("SYSTEM: STOPPED", PrintEnd::NewLine);
     printText("ROBOT STATUS", PrintEnd::NewLine);
     const bool statusForm = state.statusScreenShown == 1;
-    for (size_t robot = 1; robot <= 4; ++robot) {
+    for (size_t robot = 1; robot <= RobotCount; ++robot) {
         const RobotEntry& entry = state.robots[robot];
         printText(entry.name, PrintEnd::NextZone);
         if (!statusForm) {

@@ -98,7 +98,8 @@ public:
     // Raw bytes to standard output; `written` may be less than `count`.
     // False when the write failed.
     virtual bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) = 0;
-    // Returns when the tone has ended.
+    // Sounds the tone. It may return as it starts or when it has ended: the
+    // caller waits out `durationMs` itself, on the clock of the waits.
     virtual void beep(unsigned frequency, unsigned durationMs) = 0;
 
     // Input: the console of standard input.
@@ -120,28 +121,20 @@ public:
     virtual int64_t performanceCounter() = 0;
     // Milliseconds since an origin the platform fixes.
     virtual uint32_t tickCount() = 0;
-    // Sleeps `ms` milliseconds. With `wakeOnInput` it is a wait bounded by
-    // that time: it ends as soon as console input is pending (at once when
-    // some already is) or a wake is given (at once when one was given since
-    // the last wait ended). The caller looks at what came and waits again
-    // for the rest of its time if that was not what it waits for.
-    virtual void sleep(uint32_t ms, bool wakeOnInput) = 0;
-    // A sleep of `ms` milliseconds that input or a wake may end only in its
-    // first `testedMs` (as a sleep with `wakeOnInput` ends); what comes later
-    // is taken in but ends nothing. True when it ended early or when only the
-    // tested part was slept: the caller then looks at what came and sees to
-    // the rest of its time itself. False when all `ms` are slept. This
-    // default sleeps the tested part alone and returns true; a platform may
-    // make both parts one wait, so that a quiet one wakes once.
-    virtual bool sleepTested([[maybe_unused]] uint32_t ms, uint32_t testedMs) {
-        sleep(testedMs, true);
-        return true;
-    }
-    // The same wait without a time limit: it ends only when console input is
-    // pending or a wake is given. A platform that turns bytes into key events
-    // ends it when an unfinished sequence settles (a lone Esc), and keeps its
-    // screen up to date meanwhile (a resized terminal is drawn anew).
-    virtual void waitForInput() = 0;
+    // The one wait: until `deadline`, a moment on the clock of the waits
+    // (WaitClock), or without a time limit at NoDeadline. Console input
+    // pending, or a wake given (since the last wait that input could end
+    // ended), ends it early when the platform finds it by `inputEndsBy`, at
+    // once when it is there as the wait begins; what comes later is taken in
+    // and kept, and ends nothing. With NoInputEnds only the deadline ends it;
+    // without a deadline input ends it whenever it comes. A platform that
+    // turns bytes into key events also ends it when an unfinished sequence
+    // settles (a lone Esc). Throughout, the platform keeps its screen up to
+    // date (it presents first) and goes on answering its own events (a
+    // resized terminal is drawn anew; a window keeps being drawn and moved).
+    // True when input or a wake ended it, false at its deadline: the caller
+    // then looks at what came and waits again if that was not what it waits for.
+    virtual bool wait(int64_t deadline, int64_t inputEndsBy) = 0;
     // Ends the wait in progress, or else the next one, at once. Any thread may
     // call it (a close request comes on one of its own).
     virtual void wake() = 0;
@@ -152,6 +145,32 @@ public:
 
     // Ends the process with `code`, after the program's own exit steps have run.
     [[noreturn]] virtual void exitProcess(int code) = 0;
+};
+
+// A wait's deadline that never comes: the wait has no time limit.
+constexpr int64_t NoDeadline = INT64_MAX;
+// A wait's `inputEndsBy` before every moment: input never ends the wait.
+constexpr int64_t NoInputEnds = INT64_MIN;
+
+// The clock of the waits, as the services and the platforms read it: the
+// high-resolution counter, or, where the platform has none, its tick count.
+// A moment is a count of the one or the other; the tick count's 32 bits wrap
+// around after 49.7 days, and its moments are told apart as it wraps (for
+// spans up to 2^31 ms, the longest wait).
+class WaitClock {
+public:
+    explicit WaitClock(Platform& platform);
+    int64_t now() const;
+    // The moment `us` microseconds after `from`, rounded up to the clock's
+    // next count: a wait to it never ends before its time.
+    int64_t after(int64_t from, int64_t us) const;
+    // Microseconds from now to `moment`, rounded up: 0 or less once it has
+    // come. INT64_MAX for NoDeadline and INT64_MIN for NoInputEnds.
+    int64_t usUntil(int64_t moment) const;
+
+private:
+    Platform& platform_;
+    int64_t countsPerSecond_ = 0;  // 0: the tick count
 };
 
 // The platform the process runs on; installed once at start-up (tests install

@@ -3,6 +3,7 @@
 #include "console/input/Keyboard.h"
 
 #include <cctype>
+#include <cstdint>
 #include <limits>
 
 #include "KeyTables.h"
@@ -75,52 +76,13 @@ KeyCode translateGrayKey(const KeyEvent& event) {
     return NoKey;
 }
 
-// Time passed on the clock the platform sleeps on: its high-resolution
-// counter, or its tick count when it has none.
-class Stopwatch {
-public:
-    explicit Stopwatch(platform::Platform& console) : console_(console) {
-        hasCounter_ = console_.performanceFrequency(frequency_) && frequency_ > 0;
-        if (hasCounter_) {
-            startCount_ = console_.performanceCounter();
-        } else {
-            startTick_ = console_.tickCount();
-        }
-    }
-    int64_t elapsedUs() const {
-        if (!hasCounter_) return int64_t(uint32_t(console_.tickCount() - startTick_)) * 1000;
-        int64_t counts = console_.performanceCounter() - startCount_;
-        return counts / frequency_ * 1'000'000 + counts % frequency_ * 1'000'000 / frequency_;
-    }
+using platform::NoDeadline;
+using platform::NoInputEnds;
+using platform::WaitClock;
 
-private:
-    platform::Platform& console_;
-    bool hasCounter_ = false;
-    int64_t frequency_ = 0;
-    int64_t startCount_ = 0;
-    uint32_t startTick_ = 0;
-};
-
-// Whole milliseconds that cover `us`: a wait never ends before its time.
-uint32_t coveringMs(int64_t us) { return uint32_t((us + 999) / 1000); }
-
-// Looks for a key until `lastTestUs` on `clock`, in a wait that lasts to
-// `endUs` and that input wakes before the last test: a key that arrives by
-// then is found at once, input that queues none does not end the wait. True
-// when a key arrived.
-bool keyArrivesBy(platform::Platform& console, const Stopwatch& clock, int64_t lastTestUs, int64_t endUs) {
-    while (true) {
-        if (checkKeyArrived()) return true;
-        const int64_t elapsedUs = clock.elapsedUs();
-        if (elapsedUs >= lastTestUs) return false;
-        if (!console.sleepTested(coveringMs(endUs - elapsedUs), coveringMs(lastTestUs - elapsedUs))) return false;
-    }
-}
-
-// Sleeps until `untilUs` on `clock`, whatever comes meanwhile.
-void sleepUntil(platform::Platform& console, const Stopwatch& clock, int64_t untilUs) {
-    for (int64_t leftUs = untilUs - clock.elapsedUs(); leftUs > 0; leftUs = untilUs - clock.elapsedUs())
-        console.sleep(coveringMs(leftUs), false);
+// Sleeps until `moment` on `clock`, whatever comes meanwhile.
+void sleepUntil(platform::Platform& console, const WaitClock& clock, int64_t moment) {
+    while (clock.usUntil(moment) > 0) console.wait(moment, NoInputEnds);
 }
 
 uint32_t otherCase(uint32_t base) {
@@ -177,7 +139,7 @@ std::string pollKey() {
     KeyCode code = takeKey();
     if (code == NoKey) return {};
     if (code < 256) return std::string(1, char(code));
-    return std::string{'\0', char((code >> 8) & 0xFF)};
+    return std::string{'\0', char(extendedCodeOf(code))};
 }
 
 void pumpConsoleInput() {
@@ -261,22 +223,33 @@ void sleepSeconds(int32_t seconds) {
 void sleepMilliseconds(int32_t ms) {
     platform::Platform& console = platform::current();
     if (ms == -1) {
-        while (!checkKeyArrived()) console.waitForInput();
+        while (!checkKeyArrived()) console.wait(NoDeadline, NoDeadline);
         return;
     }
+    if (ms < 0) return;
+    const WaitClock clock(console);
+    const int64_t start = clock.now();
+    const int64_t end = clock.after(start, int64_t(ms) * 1000);
     if (ms > 99) {
         // The sliced wait tests at 0, 50, 100, ... while more than a slice is
         // left after the test's slice; the last test is followed by its slice
-        // and the rest, slept without a test.
+        // and the rest, slept without a test. One wait to the end, which a
+        // key ends up to the last test: a quiet one wakes once.
         const int32_t lastTestMs = (ms - SliceMs - 1) / SliceMs * SliceMs;
-        const Stopwatch clock(console);
-        if (keyArrivesBy(console, clock, int64_t(lastTestMs) * 1000, int64_t(ms) * 1000)) return;
-        sleepUntil(console, clock, int64_t(ms) * 1000);
+        const int64_t lastTest = clock.after(start, int64_t(lastTestMs) * 1000);
+        // Input that queues no key ends a wait too, and the wait goes on.
+        while (!checkKeyArrived()) {
+            if (clock.usUntil(lastTest) < 0 || !console.wait(end, lastTest)) {
+                sleepUntil(console, clock, end);
+                return;
+            }
+        }
         return;
     }
-    if (ms >= 0) console.sleep(uint32_t(ms), false);
+    // Below 100 ms nothing is tested; each such sleep is a wait, of no time too.
+    console.wait(end, NoInputEnds);
 }
 
-void waitForConsoleInput() { platform::current().waitForInput(); }
+void waitForConsoleInput() { platform::current().wait(NoDeadline, NoDeadline); }
 
 }  // namespace quellivax::console::input

@@ -49,7 +49,10 @@ public:
 
 int floorDiv(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 
-void placeAt(const LineEditor& editor) { locateCursor(editor.row, editor.column, -1); }
+// The cursor's visibility as locateCursor takes it.
+constexpr int Hide = 0, Show = 1, Keep = -1;
+
+void placeAt(const LineEditor& editor) { locateCursor(editor.row, editor.column, Keep); }
 
 void takeCursorPosition(LineEditor& editor) {
     output::CursorPosition at = cursorPosition();
@@ -65,8 +68,6 @@ struct Edit {
     size_t pos = 0;
 };
 
-// The cursor's visibility as locateCursor takes it.
-constexpr int Hide = 0, Show = 1, Keep = -1;
 void hideCursor() { locateCursor(0, 0, Hide); }
 void showCursor() { locateCursor(0, 0, Show); }
 
@@ -217,7 +218,7 @@ void moveCursorBy(LineEditor& editor, int delta) {
     editor.column = c - floorDiv(c, editor.width) * editor.width + 1;
     if (editor.row == editor.height + 1 && editor.column == 1) {
         // Just below the window: scroll it up and stay on the bottom row.
-        locateCursor(editor.height, editor.width, -1);
+        locateCursor(editor.height, editor.width, Keep);
         writeRaw("\r\n");
         editor.row = editor.height;
         return;
@@ -231,6 +232,9 @@ std::string editLine() {
     edit.editor.width = window.columns;
     edit.editor.height = window.rows;
     const int noted = (locateCursor(0, 0, Keep) & VisibleBit) != 0 ? Show : Hide;
+    // Hidden, then shown, as the runtime's editor does: the cursor is seen
+    // while the line is edited however the program left it, and the
+    // visibility noted here is given back when the line is done.
     hideCursor();
     showCursor();
     for (;;) {

@@ -35,6 +35,16 @@ constexpr uint8_t Tab = 9;
 constexpr uint8_t Lf = 10;
 constexpr uint8_t Cr = 13;
 
+// The tone is the platform's, its length timed here on the clock of the
+// waits: a platform whose tone starts and returns (a terminal's bell) has
+// the rest waited out, one whose tone lasts (a console's Beep) has none.
+void sound(Platform& platform) {
+    const platform::WaitClock clock(platform);
+    const int64_t over = clock.after(clock.now(), int64_t(BeepMs) * 1000);
+    platform.beep(BeepFrequency, BeepMs);
+    while (clock.usUntil(over) > 0) platform.wait(over, platform::NoInputEnds);
+}
+
 // A buffer that reports no cells is as unusable as a failed query.
 bool queryConsole(Platform& platform, ScreenBufferInfo& info) {
     return platform.screenBufferInfo(info) && info.size.x >= 1 && info.size.y >= 1;
@@ -234,7 +244,7 @@ void takeByte(Write& write, uint8_t byte) {
     switch (byte) {
         case Bel:
             // Sounds now: the printable bytes collected before it are not out yet.
-            write.platform.beep(BeepFrequency, BeepMs);
+            sound(write.platform);
             break;
         case Bs:
             moveCursor(write, std::max(write.x - 1, write.region.left), write.y);
@@ -391,7 +401,7 @@ void printNumber(float value, PrintEnd end) { printText(numberText(value), end);
 
 void beep() {
     setUp();
-    platform::current().beep(BeepFrequency, BeepMs);
+    sound(platform::current());
 }
 
 void writeRaw(std::string_view text) { consoleWrite(text, EmptyWrite::DoesNothing); }

@@ -2,7 +2,7 @@
 // calls on the grid, the queue of input events that the seam peeks and reads,
 // the control handler and the base characters of the keys, once. A platform on
 // it supplies only what differs: how a frame is presented, how input is pumped
-// into the queue, its clock and its waits, and the calls that are its own
+// into the queue, its clock and its wait, and the calls that are its own
 // (raw output, the beep, the standard input stream, the end of the process).
 #pragma once
 
@@ -43,15 +43,17 @@ protected:
     bool drawn() const { return drawn_; }
     void setDrawn(bool drawn) { drawn_ = drawn; }
 
+    // The queue of input events, which the platform's pump fills.
+    EventQueue& events() { return events_; }
+    const EventQueue& events() const { return events_; }
+
     // --- What a platform on cells supplies.
-    // The queue that its pump fills.
-    virtual EventQueue& events() = 0;
     // Takes the input that has arrived into the queue, without waiting.
     virtual void pumpInput() = 0;
     // Brings the screen up to date in one frame of screen().nextFrame(), then
     // screen().frameShown(); at once when nothing changed. It is called
-    // whenever the program is about to wait, and the platform calls it before
-    // its own waits, so that the player sees what a console would show then.
+    // whenever the program is about to wait, and the platform calls it as
+    // its wait begins, so that the player sees what a console would show then.
     virtual void present() = 0;
     // Gives the screen the size it has now (a terminal resized since), before
     // the output layer reads the screen's size.
@@ -61,6 +63,7 @@ private:
     bool nextEvent();
 
     GridScreen screen_;
+    EventQueue events_;
     bool drawn_ = true;
 };
 

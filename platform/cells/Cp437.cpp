@@ -65,11 +65,6 @@ constexpr std::array<Utf8, 256> utf8Glyphs = [] {
 
 char32_t cp437Glyph(uint8_t byte) { return glyphOf(byte); }
 
-void appendUtf8(std::string& out, char32_t c) {
-    const Utf8 utf8 = utf8Of(c);
-    out.append(utf8.bytes, utf8.size);
-}
-
 std::string_view glyphUtf8(uint8_t byte) {
     const Utf8& glyph = utf8Glyphs[byte];
     return {glyph.bytes, glyph.size};

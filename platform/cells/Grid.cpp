@@ -19,13 +19,6 @@ Cell& cellAt(Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(gr
 
 const Cell& cellAt(const Grid& grid, int x, int y) { return grid.cells[size_t(y) * size_t(grid.width) + size_t(x)]; }
 
-void markRowsChanged(Grid& grid, int first, int last) {
-    first = std::max(first, 0);
-    last = std::min(last, grid.height - 1);
-    if (first > last) return;
-    for (int y = first; y <= last; ++y) markRowChanged(grid, y, grid.width);
-}
-
 void markRowChanged(Grid& grid, int y, int end) {
     if (y < 0 || y >= grid.height) return;
     if (grid.contentEnds.size() != size_t(grid.height)) grid.contentEnds.assign(size_t(grid.height), grid.width);

@@ -33,8 +33,6 @@ void resizeGrid(Grid& grid, int width, int height);
 Cell& cellAt(Grid& grid, int x, int y);
 const Cell& cellAt(const Grid& grid, int x, int y);
 
-// Notes that rows `first` to `last` may have changed, anywhere in them.
-void markRowsChanged(Grid& grid, int first, int last);
 // Notes that row `y` changed and holds nothing but default blanks from `end` on.
 void markRowChanged(Grid& grid, int y, int end);
 bool rowsChanged(const Grid& grid);

@@ -1,10 +1,10 @@
 // The seam on a POSIX terminal: the grid drawn on the tty in frames when the
 // program is about to wait, keys decoded from the tty's bytes, and plain byte
-// streams when a side is redirected. The grid half of the seam is the cell
-// console's; the record that gives the terminal back on every way out, and
-// the process's signals, are TerminalSignals.
-// Besides the renderer's sequences (listed in platform/vt/Renderer.cpp) it sends:
-//   BEL     0x07                the bell of a beep, at the end of a frame
+// streams when a side is redirected. The frames, the keys and the grid half
+// of the seam are the VT console's (platform/vt/VtConsole.h, which lists what
+// it sends besides the renderer's sequences); here are the tty's modes,
+// descriptors and waits. The record that gives the terminal back on every way
+// out, and the process's signals, are TerminalSignals.
 #include "platform/terminal/TerminalPlatform.h"
 
 #include <fcntl.h>
@@ -32,17 +32,14 @@
 #include <utility>
 
 #include "SystemPoll.h"
-#include "platform/cells/CellConsole.h"
-#include "platform/vt/KeyEventQueue.h"
 #include "platform/vt/Renderer.h"
-#include "platform/vt/TerminalText.h"
+#include "platform/vt/VtConsole.h"
 
 namespace quellivax::platform::terminal {
 
 namespace {
 
 using vt::renderRelease;
-using vt::TerminalView;
 
 // Larger terminals are drawn in their top-left part.
 constexpr int MaxColumns = 1024;
@@ -56,9 +53,6 @@ constexpr size_t InputChunk = 1024;
 // it was there to read, up to this many events ahead of the program; beyond
 // them the kernel holds the bytes, and a flood of keys costs no memory.
 constexpr size_t MaxEventsAhead = 2048;
-// A wait without a deadline, and one that input never ends.
-constexpr int64_t NoDeadline = INT64_MAX;
-constexpr int64_t NoInputEnds = INT64_MIN;
 // A wait's poll that found no input to read is the look after it while the
 // clock has not moved on by more than this, so that the look after a wait
 // does not ask the terminal again what its poll has just been told.
@@ -140,12 +134,12 @@ int openOwnOutput(int fd) {
     return own;
 }
 
-class TerminalPlatform final : public cells::CellConsole {
+class TerminalPlatform final : public vt::VtConsole {
 public:
     explicit TerminalPlatform(const TerminalOptions& options)
         : options_(options), signals_(options.signals != nullptr ? *options.signals : processSignals()),
           writeBytes_(options.writeBytes ? options.writeBytes : ::write), waitMask_(waitMask()),
-          origin_(monotonicNs()) {
+          clockNs_(options.clockNs ? options.clockNs : monotonicNs), origin_(clockNs_()) {
         // A closed pipe makes writes fail instead of killing the process.
         signal(SIGPIPE, SIG_IGN);
         openWakePipe();
@@ -165,11 +159,9 @@ public:
             // Where the output's post-processing stays on (the input is
             // another terminal, or none), the renderer counts the CR it adds.
             termios output{};
-            if (tcgetattr(options_.outputFd, &output) == 0)
-                view_.lineFeedReturns = (output.c_oflag & OPOST) != 0 && (output.c_oflag & ONLCR) != 0;
-            screen().resize(columns, rows);
-            // The initial clear.
-            present();
+            const bool lineFeedReturns = tcgetattr(options_.outputFd, &output) == 0 && (output.c_oflag & OPOST) != 0 &&
+                                         (output.c_oflag & ONLCR) != 0;
+            openScreen(columns, rows, lineFeedReturns);
         }
     }
 
@@ -181,21 +173,10 @@ public:
         closeWakePipe();
     }
 
+    // On a terminal, glyphs (VtConsole's); elsewhere the bytes unchanged.
     bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
+        if (outputTty_) return VtConsole::writeStdout(bytes, count, written);
         written = 0;
-        if (outputTty_) {
-            // Glyphs, never control sequences. (The output layer writes here
-            // only to a terminal it cannot address: one it draws is a console.)
-            std::string text;
-            vt::appendTerminalText(text, bytes, count);
-            if (drawn()) {
-                present();
-                view_.valid = false;
-            }
-            if (!writeToTerminal(text)) return false;
-            written = count;
-            return true;
-        }
         while (true) {
             ssize_t n = writeBytes_(options_.outputFd, bytes, count);
             if (n < 0 && errno == EINTR) continue;
@@ -205,14 +186,14 @@ public:
         }
     }
 
-    void beep(unsigned, unsigned durationMs) override {
-        // The bell goes out with the frame the sleep below sends first.
+    // The bell is the tone: it goes out with the frame that the wait for the
+    // beep's length sends first.
+    void beep(unsigned, unsigned) override {
         if (drawn()) {
-            bell_ = true;
+            ringBell();
         } else if (outputTty_) {
             writeToTerminal("\a");
         }
-        sleep(durationMs, false);
     }
 
     bool inputIsConsole() override { return inputTty_; }
@@ -223,22 +204,12 @@ public:
         countsPerSecond = 1000000000;
         return true;
     }
-    int64_t performanceCounter() override { return monotonicNs() - origin_; }
-    uint32_t tickCount() override { return uint32_t((monotonicNs() - origin_) / 1000000); }
+    int64_t performanceCounter() override { return clockNs_() - origin_; }
+    uint32_t tickCount() override { return uint32_t((clockNs_() - origin_) / 1000000); }
 
-    void sleep(uint32_t ms, bool wakeOnInput) override {
-        const int64_t deadlineNs = monotonicNs() + int64_t(ms) * 1000000;
-        waitUntil(deadlineNs, wakeOnInput ? deadlineNs : NoInputEnds);
+    bool wait(int64_t deadline, int64_t inputEndsBy) override {
+        return waitUntil(onMonotonic(deadline), onMonotonic(inputEndsBy));
     }
-
-    // One wait to the end, so that a quiet one wakes once: input found before
-    // the tested part is over ends it, what comes later is read as it comes.
-    bool sleepTested(uint32_t ms, uint32_t testedMs) override {
-        const int64_t startNs = monotonicNs();
-        return waitUntil(startNs + int64_t(ms) * 1000000, startNs + int64_t(std::min(testedMs, ms)) * 1000000);
-    }
-
-    void waitForInput() override { waitUntil(NoDeadline, NoDeadline); }
 
     void wake() override {
         wakeGiven_ = true;
@@ -267,26 +238,20 @@ public:
     }
 
 protected:
-    cells::EventQueue& events() override { return input_; }
-
     void pumpInput() override { readPending(); }
 
-    // Produce, then perform: one write for the whole frame.
-    void present() override {
-        if (!drawn()) return;
+    void beforeFrame() override {
         pickUpResize();
-        if (signals_.takeContinued()) view_.valid = false;
-        frame_.clear();
-        vt::renderFrame(screen(), view_, frame_);
-        if (bell_) frame_ += '\a';
-        bell_ = false;
-        // Nothing to send is the common case: a wait that input woke.
-        if (frame_.empty()) return;
-        release_.clear();
-        renderRelease(view_, release_);
-        // The terminal shows part of the frame: the next one draws it all.
-        if (!writeToTerminal(frame_, release_)) view_.valid = false;
+        if (signals_.takeContinued()) view().valid = false;
     }
+
+    bool sendFrame(const std::string& frame) override {
+        release_.clear();
+        renderRelease(view(), release_);
+        return writeToTerminal(frame, release_);
+    }
+
+    bool sendText(const std::string& text) override { return writeToTerminal(text); }
 
     void updateScreenSize() override { pickUpResize(); }
 
@@ -329,7 +294,7 @@ private:
         if (!signals_.takeResized()) return;
         int columns = 0, rows = 0;
         if (querySize(columns, rows)) screen().resize(columns, rows);
-        view_.valid = false;
+        view().valid = false;
     }
 
     // Writes to the terminal, waiting for it when it is slow: false when it
@@ -338,40 +303,39 @@ private:
     // all are written, `release` becomes the release bytes.
     bool writeToTerminal(std::string_view bytes, std::string_view release = {}) {
         const int64_t stallNs = WriteStallMs * 1000000;
-        sigset_t handlers = signalsThatWrite(), previous;
-        pthread_sigmask(SIG_BLOCK, &handlers, &previous);
         size_t done = 0;
+        signals_.frameBegins();
         {
             std::lock_guard<std::timed_mutex> frame(signals_.frameLock());
             // Once a closing signal has given the terminal back, nothing
             // follows the release bytes.
             const bool ending = signals_.closing();
-            int64_t lastProgress = monotonicNs();
+            int64_t lastProgress = clockNs_();
             while (!ending && done < bytes.size()) {
                 ssize_t n = writeBytes_(terminalFd_, bytes.data() + done, bytes.size() - done);
                 if (n > 0) {
                     done += size_t(n);
-                    lastProgress = monotonicNs();
+                    lastProgress = clockNs_();
                     continue;
                 }
                 if (n < 0 && errno == EINTR) continue;
                 if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
-                if (signals_.closing() || monotonicNs() - lastProgress >= stallNs) break;
+                if (signals_.closing() || clockNs_() - lastProgress >= stallNs) break;
                 // While it waits, the signals may end or stop the program; their
                 // release bytes then land inside this frame, which only a
                 // terminal that stopped reading could show.
-                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                signals_.frameEnds();
                 const bool open = waitWritable(terminalFd_, WriteWaitSliceMs, options_.poll, outputBySelect_);
-                pthread_sigmask(SIG_BLOCK, &handlers, nullptr);
+                signals_.frameBegins();
                 // A terminal that is gone takes nothing more.
                 if (!open) break;
             }
-            // Before the handlers may run again: one that gave the terminal
-            // back with the release bytes of the frame before would leave the
+            // Before the signals are answered: one that gave the terminal back
+            // with the release bytes of the frame before would leave the
             // shell's cursor inside this one.
             if (done == bytes.size() && !release.empty()) signals_.noteRelease(release);
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        signals_.frameEnds();
         return done == bytes.size();
     }
 
@@ -390,24 +354,24 @@ private:
     // ends it early (true); by then means when the poll that found it woke.
     bool waitUntil(int64_t deadlineNs, int64_t inputEndsByNs) {
         inputEmptyAtNs_ = -1;
-        int64_t lookedAtNs = monotonicNs();
+        int64_t lookedAtNs = clockNs_();
         while (true) {
             // Interrupted, woken or fed: a resize or a resume shows at once.
             present();
-            if (lookedAtNs <= inputEndsByNs && (!input_.empty() || wakeGiven_.exchange(false))) return true;
-            const int64_t leftNs = deadlineNs - monotonicNs();
+            if (lookedAtNs <= inputEndsByNs && (!events().empty() || wakeGiven_.exchange(false))) return true;
+            const int64_t leftNs = deadlineNs - clockNs_();
             if (leftNs <= 0) return false;
             int timeoutMs =
                 deadlineNs == NoDeadline ? -1 : int(std::min<int64_t>((leftNs + 999999) / 1000000, INT_MAX));
-            const bool heldBack = inputWatched() && input_.size() >= MaxEventsAhead;
+            const bool heldBack = inputWatched() && events().size() >= MaxEventsAhead;
             const bool watchInput = inputWatched() && !heldBack;
-            if (std::optional<int64_t> due = input_.settlesAtMs(); due && watchInput) {
+            if (std::optional<int64_t> due = keys().settlesAtMs(); due && watchInput) {
                 int dueMs = int(std::clamp<int64_t>(*due - nowMs(), 0, INT_MAX));
                 timeoutMs = timeoutMs < 0 ? dueMs : std::min(timeoutMs, dueMs);
             }
-            const int64_t pollFromNs = monotonicNs();
+            const int64_t pollFromNs = clockNs_();
             Ready ready = waitReady(true, watchInput, timeoutMs);
-            const int64_t polledNs = monotonicNs();
+            const int64_t polledNs = clockNs_();
             lookedAtNs = ready.input || ready.wake ? std::max(pollFromNs, polledNs - WakeLatencyNs) : polledNs;
             inputEmptyAtNs_ = ready.inputLooked && !ready.input ? polledNs : -1;
             if (ready.wake) drainWakePipe();
@@ -415,7 +379,7 @@ private:
                 readChunk();
             } else if (!heldBack) {
                 // Nothing to read now, so nothing came since the last read.
-                input_.settle(nowMs());
+                keys().settle(nowMs());
             }
         }
     }
@@ -527,18 +491,18 @@ private:
             inputGone();
             return;
         }
-        input_.feedFound(bytes, size_t(n), nowMs());
+        keys().feedFound(bytes, size_t(n), nowMs());
     }
 
     // Reads what the terminal has sent, at most one chunk, never waiting.
     // Right after a wait whose poll found nothing to read, that poll was the look.
     void readPending() {
-        const bool lookedJustNow = inputEmptyAtNs_ >= 0 && monotonicNs() - inputEmptyAtNs_ < FreshLookNs;
+        const bool lookedJustNow = inputEmptyAtNs_ >= 0 && clockNs_() - inputEmptyAtNs_ < FreshLookNs;
         inputEmptyAtNs_ = -1;
         if (inputWatched() && !lookedJustNow && waitReady(false, true, 0).input) {
             readChunk();
         } else {
-            input_.settle(nowMs());
+            keys().settle(nowMs());
         }
     }
 
@@ -570,12 +534,18 @@ private:
         while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {}
     }
 
-    int64_t nowMs() const { return (monotonicNs() - origin_) / 1000000; }
+    int64_t nowMs() const { return (clockNs_() - origin_) / 1000000; }
+    // A moment of the performance counter (the clock of the waits) on the
+    // monotonic clock.
+    int64_t onMonotonic(int64_t moment) const {
+        return moment == NoDeadline || moment == NoInputEnds ? moment : moment + origin_;
+    }
 
     TerminalOptions options_;
     TerminalSignals& signals_;
     ssize_t (*writeBytes_)(int, const void*, size_t);
     const sigset_t waitMask_;
+    int64_t (*clockNs_)();  // the monotonic clock, in nanoseconds
     int64_t origin_;
     bool inputTty_ = false;
     bool outputTty_ = false;
@@ -591,11 +561,7 @@ private:
     // When the last wait's poll found no input to read (-1: it found some, or
     // the look after it has been made).
     int64_t inputEmptyAtNs_ = -1;
-    TerminalView view_;
-    std::string frame_;
     std::string release_;
-    bool bell_ = false;
-    vt::KeyEventQueue input_;
     uint8_t stdinBuffer_[4096]{};
     size_t stdinNext_ = 0;
     size_t stdinEnd_ = 0;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/Platform.h"
@@ -25,6 +26,11 @@ struct TerminalOptions {
     // are polled; tests put faults in here.
     ssize_t (*writeBytes)(int fd, const void* bytes, size_t count) = nullptr;
     int (*poll)(pollfd* fds, nfds_t count, int timeoutMs) = nullptr;
+    // The monotonic clock, in nanoseconds, that the platform's counter, its
+    // waits and a frame's patience with a slow terminal keep; null:
+    // CLOCK_MONOTONIC. Tests put a virtual one here, which their poll and
+    // writes move on, so that a wait of a second takes none.
+    int64_t (*clockNs)() = nullptr;
 };
 
 // The platform for the given descriptors. Closing it (its end) gives the

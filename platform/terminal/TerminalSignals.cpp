@@ -13,9 +13,14 @@
 //     ends after its close request.
 //   SIGWINCH: noted; the platform reads the new size before its next frame,
 //     and a program blocked in a wait is woken to draw it (so is one resumed).
+// An interrupt, a quit, a hang-up, a termination or a suspend that the
+// parent left ignored (nohup, a shell's background job, a runner without job
+// control) stays ignored: the game goes on as the parent asked.
 // Once a closing signal (an interrupt, a quit, a hang-up, a termination, a
 // crash) has begun the process's end, nothing takes the terminal again: not
-// a continue, not the end of a suspend, not a frame.
+// a continue, not the end of a suspend, not a frame. One whose handler writes
+// to the terminal that comes while a frame is written is answered once the
+// frame is out (frameBegins).
 #include "platform/terminal/TerminalSignals.h"
 
 #include <fcntl.h>
@@ -29,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "SystemPoll.h"
 #include "platform/Platform.h"
@@ -45,6 +51,8 @@ constexpr auto FrameWaitOnClose = std::chrono::milliseconds(1000);
 // How long a closing waits for a continue that takes the terminal again on
 // another thread, a matter of microseconds unless that thread is held up.
 constexpr int TakingWaitMs = 1000;
+// The signals whose handlers write to the terminal (signalsThatWrite).
+constexpr int WritingSignals[] = {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM};
 // The close-request thread needs little: a small stack, so that it can be had
 // under tight memory limits.
 constexpr size_t CloseThreadStack = 256 * 1024;
@@ -85,6 +93,17 @@ void installHandler(int signalNumber, void (*handler)(int), int flags) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
     sigaction(signalNumber, &action, nullptr);
+}
+
+// Whether the process started with the signal ignored.
+bool ignoredFromTheStart(int signalNumber) {
+    struct sigaction current {};
+    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The handler, unless the signal came ignored.
+void answerUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
+    if (!ignoredFromTheStart(signalNumber)) installHandler(signalNumber, handler, flags);
 }
 
 // The signal's default action, unblocked for the calling thread, so that
@@ -142,6 +161,13 @@ void ProcessSignals::onContinue(int) {
 
 void ProcessSignals::onFatalSignal(int signalNumber) {
     int saved = errno;
+    if (own.deferToFrame(signalNumber)) {
+        // Answered at the frame's end, by this handler: it stays for that
+        // delivery (SA_RESETHAND took it for this one).
+        installHandler(signalNumber, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+        errno = saved;
+        return;
+    }
     own.beginClosing();
     raise(signalNumber);
     errno = saved;
@@ -149,6 +175,10 @@ void ProcessSignals::onFatalSignal(int signalNumber) {
 
 void ProcessSignals::onSuspend(int) {
     int saved = errno;
+    if (own.deferToFrame(SIGTSTP)) {
+        errno = saved;
+        return;
+    }
     own.suspending_ = 1;
     own.giveTerminalBack();
     restoreDefaultAction(SIGTSTP);
@@ -233,15 +263,18 @@ void ProcessSignals::answer() {
     signal(SIGPIPE, SIG_IGN);
     installHandler(SIGWINCH, onResize, SA_RESTART);
     installHandler(SIGCONT, onContinue, SA_RESTART);
-    installHandler(SIGTSTP, onSuspend, SA_RESTART);
-    for (int fatal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        installHandler(fatal, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+    answerUnlessIgnored(SIGTSTP, onSuspend, SA_RESTART);
+    for (int ending : {SIGINT, SIGQUIT}) answerUnlessIgnored(ending, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+    // A crash is answered whatever the parent set: its default ends the
+    // process all the same.
+    for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        installHandler(crash, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
     closeThread_ = startCloseThread();
     for (int close : {SIGHUP, SIGTERM}) {
         if (closeThread_) {
-            installHandler(close, onCloseSignal, SA_RESTART);
+            answerUnlessIgnored(close, onCloseSignal, SA_RESTART);
         } else {
-            installHandler(close, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+            answerUnlessIgnored(close, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
         }
     }
     std::atexit(restoreAtExit);
@@ -299,6 +332,25 @@ void TerminalSignals::giveTerminalBack() {
     if (haveMode_) tcsetattr(inputFd_, TCSANOW, &original_);
 }
 
+bool TerminalSignals::deferToFrame(int signalNumber) {
+    if (!framing_ ||
+        std::find(std::begin(WritingSignals), std::end(WritingSignals), signalNumber) == std::end(WritingSignals))
+        return false;
+    deferred_.fetch_or(uint32_t(1) << signalNumber);
+    return true;
+}
+
+void TerminalSignals::frameEnds() {
+    framing_ = false;
+    uint32_t noted = deferred_.exchange(0);
+    for (int signalNumber = 1; noted != 0; ++signalNumber) {
+        const uint32_t bit = uint32_t(1) << signalNumber;
+        if ((noted & bit) == 0) continue;
+        noted &= ~bit;
+        raise(signalNumber);
+    }
+}
+
 void TerminalSignals::forgetTerminal() {
     releaseIndex_ = -1;
     haveMode_ = false;
@@ -351,7 +403,7 @@ bool closeThreadRuns() { return own.closeThreadRuns(); }
 sigset_t signalsThatWrite() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM}) sigaddset(&set, signalNumber);
+    for (int signalNumber : WritingSignals) sigaddset(&set, signalNumber);
     return set;
 }
 

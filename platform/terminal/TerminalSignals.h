@@ -14,6 +14,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <signal.h>
 #include <string_view>
@@ -61,6 +62,15 @@ public:
     // Taken while a frame is written, so that a close request gives the
     // terminal back between frames, not inside an escape sequence.
     std::timed_mutex& frameLock() { return frameWrite_; }
+    // A frame is being written, on the program's thread: until frameEnds, a
+    // signal whose handler writes to the terminal (signalsThatWrite) is noted
+    // and answered once the frame is out, so that its release bytes never
+    // land inside the frame. (Noted, not blocked: a frame costs no system
+    // call for it.)
+    void frameBegins() { framing_ = true; }
+    // The frame is out: the signals that came meanwhile are answered now, and
+    // the first that ends or stops the program does so here.
+    void frameEnds();
 
     // The terminal's input is gone, so no key can come any more: the close
     // request that a hang-up signal would bring. The process's own record
@@ -69,6 +79,9 @@ public:
     virtual void requestClose() {}
 
 protected:
+    // For a handler of a signal that writes to the terminal: true when a
+    // frame is being written, and the signal is noted for frameEnds.
+    bool deferToFrame(int signalNumber);
     // Wakes a program blocked in a wait.
     void wakeProgram();
     // A closing signal has begun the process's end: the terminal back, and
@@ -96,6 +109,9 @@ protected:
     std::atomic<bool> closing_{false};
     // A continue is taking the terminal again.
     std::atomic<bool> taking_{false};
+    // A frame is being written, and the signals noted meanwhile, a bit each.
+    std::atomic<bool> framing_{false};
+    std::atomic<uint32_t> deferred_{0};
     std::timed_mutex frameWrite_;
 };
 
@@ -109,8 +125,8 @@ TerminalSignals& processSignals();
 // it could not be had).
 bool closeThreadRuns();
 
-// The signals whose handlers write to the terminal; blocked while a frame is
-// written, so that none writes inside it.
+// The signals whose handlers write to the terminal: while a frame is
+// written, they are answered at its end (TerminalSignals::frameBegins).
 sigset_t signalsThatWrite();
 
 // A descriptor numbered above the standard streams (a new one would take the

@@ -1,9 +1,10 @@
 // The browser platform: the grid drawn on the page's terminal when the program
 // is about to wait, keys decoded from the bytes the terminal types, and the
-// program's sleeps and beeps as promises the browser settles in its own time.
+// program's waits and beeps as promises the browser settles in its own time.
 // The page's side of each call is the `host` object that page.mjs hands to
-// the module; the frames use only the renderer's sequences (listed in
-// Renderer.cpp). The grid half of the seam is the cell console's.
+// the module. The frames, the keys and the grid half of the seam are the VT
+// console's (platform/vt/VtConsole.h); the frames use only the renderer's
+// sequences (listed in platform/vt/RendererOutput.cpp).
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>
@@ -15,10 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/cells/CellConsole.h"
-#include "platform/vt/KeyEventQueue.h"
-#include "platform/vt/Renderer.h"
-#include "platform/vt/TerminalText.h"
+#include "platform/vt/KeyDecoder.h"
+#include "platform/vt/VtConsole.h"
 
 // clang-format off
 // The page's terminal takes the screen's size and starts blank.
@@ -74,37 +73,27 @@ namespace quellivax::platform::web {
 
 namespace {
 
-using vt::TerminalView;
-
 // The terminal's input is taken in pieces of this size, so that a huge paste
 // is decoded as the program reads it rather than all at once.
 constexpr int InputPiece = 256;
 
 int64_t nowMs() { return int64_t(emscripten_get_now()); }
 
-class WebPlatform final : public cells::CellConsole {
+// Microseconds left as the page's sleep takes them: milliseconds, negative
+// for no limit.
+double msOf(int64_t us) { return us == INT64_MAX ? -1 : double(us) / 1000.0; }
+// The earlier of two such times.
+double earlier(double a, double b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+class WebPlatform final : public vt::VtConsole {
 public:
     WebPlatform(int columns, int rows) {
-        screen().resize(columns, rows);
+        quellivax_open_screen(columns, rows);
         // The page's terminal has convertEol off: a line feed only moves down.
-        view_.lineFeedReturns = false;
-        quellivax_open_screen(screen().grid().width, screen().grid().height);
-        // The initial clear.
-        present();
+        openScreen(columns, rows, false);
     }
 
-    // The output layer sends raw bytes only when it sees no usable window,
-    // which the page's screen always is; shown as glyphs all the same.
-    bool writeStdout(const uint8_t* bytes, size_t count, size_t& written) override {
-        present();
-        std::string text;
-        vt::appendTerminalText(text, bytes, count);
-        quellivax_write(text.data(), int(text.size()));
-        view_.valid = false;
-        written = count;
-        return true;
-    }
-
+    // The page's tone lasts its time, by the page's clock.
     void beep(unsigned frequency, unsigned durationMs) override {
         present();
         quellivax_beep(int(frequency), double(durationMs));
@@ -122,9 +111,32 @@ public:
     int64_t performanceCounter() override { return int64_t(emscripten_get_now() * 1000.0); }
     uint32_t tickCount() override { return uint32_t(nowMs()); }
 
-    void sleep(uint32_t ms, bool wakeOnInput) override { wait(double(ms), wakeOnInput); }
-
-    void waitForInput() override { wait(-1, true); }
+    // Sleeps by the page's clock, the clock of the waits too; input or a
+    // wake end it while that clock has not passed `inputEndsBy`, and so does
+    // what waits for more bytes when it settles.
+    bool wait(int64_t deadline, int64_t inputEndsBy) override {
+        present();
+        const WaitClock clock(*this);
+        while (true) {
+            const int64_t left = clock.usUntil(deadline);
+            const int64_t inputLeft = clock.usUntil(inputEndsBy);
+            const bool wakeOnInput = inputLeft >= 0;
+            if (wakeOnInput && (std::exchange(woken_, false) || !events().empty() || quellivax_input_pending() != 0))
+                return true;
+            if (left <= 0) return false;
+            // To the deadline; while input may end the wait, no later than
+            // its last moment for that, or than what waits for more bytes
+            // settles. (A sleep of no time gives the page its turn.)
+            double ms = msOf(left);
+            if (wakeOnInput) {
+                ms = earlier(ms, msOf(inputLeft));
+                if (std::optional<int64_t> due = keys().settlesAtMs())
+                    ms = earlier(ms, double(std::max<int64_t>(*due - nowMs(), 0)));
+            }
+            quellivax_sleep(ms, wakeOnInput ? 1 : 0);
+            if (wakeOnInput) readPending();
+        }
+    }
 
     // The page has one thread: the close request comes while the program sleeps.
     void wake() override {
@@ -145,56 +157,33 @@ public:
     }
 
 protected:
-    cells::EventQueue& events() override { return input_; }
-
     void pumpInput() override { readPending(); }
 
-    // Produce, then perform: one write for the whole frame.
-    void present() override {
-        frame_.clear();
-        vt::renderFrame(screen(), view_, frame_);
-        // Nothing to send is the common case: a wait that input woke.
-        if (!frame_.empty()) quellivax_write(frame_.data(), int(frame_.size()));
+    bool sendFrame(const std::string& frame) override {
+        quellivax_write(frame.data(), int(frame.size()));
+        return true;
     }
+
+    bool sendText(const std::string& text) override { return sendFrame(text); }
 
 private:
     // Decodes what the terminal has typed, a piece at a time, until it gives
     // keys or there is no more.
     void readPending() {
         uint8_t bytes[InputPiece];
-        while (input_.empty()) {
+        while (events().empty()) {
             double arrivedMs = 0;
             int chunkEnded = 0;
             int count = quellivax_take_input(bytes, InputPiece, &arrivedMs, &chunkEnded);
             if (count == 0) break;
-            input_.feed(bytes, size_t(count), int64_t(arrivedMs));
+            keys().feed(bytes, size_t(count), int64_t(arrivedMs));
             // The terminal types each key's bytes at once, so what arrived
             // together never waits for more: a lone ESC is the Esc key now.
-            if (chunkEnded != 0) input_.settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
+            if (chunkEnded != 0) keys().settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
         }
-        input_.settle(nowMs());
+        keys().settle(nowMs());
     }
 
-    // Sleeps `ms` by the page's clock (a negative `ms`: no limit); with
-    // `wakeOnInput`, until input arrives or a wake is given, and no longer
-    // than what waits for more bytes takes to settle.
-    void wait(double ms, bool wakeOnInput) {
-        present();
-        if (wakeOnInput) {
-            if (std::exchange(woken_, false) || !input_.empty() || quellivax_input_pending() != 0) return;
-            if (std::optional<int64_t> due = input_.settlesAtMs()) {
-                double dueMs = std::max(double(*due - nowMs()), 0.0);
-                ms = ms < 0 ? dueMs : std::min(ms, dueMs);
-            }
-        }
-        if (ms == 0) return;
-        quellivax_sleep(ms, wakeOnInput ? 1 : 0);
-        if (wakeOnInput) woken_ = false;
-    }
-
-    TerminalView view_;
-    std::string frame_;
-    vt::KeyEventQueue input_;
     bool woken_ = false;
 };
 

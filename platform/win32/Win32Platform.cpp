@@ -142,23 +142,9 @@ public:
         return true;
     }
 
-    void beep(unsigned frequency, unsigned durationMs) override {
-        // Some consoles sound a bell and return at once: the call still lasts
-        // the tone's duration, by the performance counter where there is one.
-        // A Sleep may end early by the tick count, and the tick count itself
-        // lags the time (up to 16 ms under Wine).
-        int64_t countsPerSecond = 0;
-        const bool counted = performanceFrequency(countsPerSecond);
-        const int64_t startCount = counted ? performanceCounter() : 0;
-        const DWORD startTick = GetTickCount();
-        Beep(frequency, durationMs);
-        for (;;) {
-            const int64_t elapsed = counted ? (performanceCounter() - startCount) * 1000 / countsPerSecond
-                                            : int64_t(DWORD(GetTickCount() - startTick));
-            if (elapsed >= int64_t(durationMs)) return;
-            Sleep(DWORD(int64_t(durationMs) - elapsed));
-        }
-    }
+    // The call lasts the tone on a console that plays it; others sound a bell
+    // and return at once, and the caller waits out the rest.
+    void beep(unsigned frequency, unsigned durationMs) override { Beep(frequency, durationMs); }
 
     // --- input
 
@@ -217,15 +203,23 @@ public:
 
     uint32_t tickCount() override { return uint32_t(GetTickCount()); }
 
-    void sleep(uint32_t ms, bool wakeOnInput) override {
-        if (wakeOnInput) {
-            waitOn(ms);
-        } else {
-            Sleep(ms);
+    // Until the deadline by the clock of the waits, which a Sleep or a
+    // timed-out wait may fall short of by the tick count's steps; input or
+    // the wake end it only while the clock has not passed `inputEndsBy`.
+    bool wait(int64_t deadline, int64_t inputEndsBy) override {
+        const WaitClock clock(*this);
+        while (true) {
+            const int64_t left = clock.usUntil(deadline);
+            const int64_t inputLeft = clock.usUntil(inputEndsBy);
+            if (inputLeft >= 0) {
+                if (batchNext_ < batchCount_) return true;
+                if (waitOn(std::min(left, inputLeft))) return true;
+            } else if (left > 0) {
+                Sleep(msCovering(left));
+            }
+            if (clock.usUntil(deadline) <= 0) return false;
         }
     }
-
-    void waitForInput() override { waitOn(INFINITE); }
 
     void wake() override {
         if (wakeEvent_ != nullptr) SetEvent(wakeEvent_);
@@ -256,19 +250,28 @@ private:
         return input_;
     }
 
-    // Ends when the console's input has events, the wake is given or `ms`
-    // (INFINITE: no limit) have passed; at once when a batch holds events.
-    void waitOn(DWORD ms) {
-        if (batchNext_ < batchCount_) return;
+    // Milliseconds that cover `us`; INFINITE for a wait without a limit.
+    static DWORD msCovering(int64_t us) {
+        if (us == INT64_MAX) return INFINITE;
+        return DWORD(std::clamp<int64_t>((us + 999) / 1000, 0, int64_t(INFINITE) - 1));
+    }
+
+    // True when the console's input has events or the wake is given within
+    // `us` (INT64_MAX: no limit); false when the time is up.
+    bool waitOn(int64_t us) {
         // A console input handle is signalled while events are pending; a
         // redirected one would be signalled for good, so only the wake counts.
         HANDLE handles[2];
         DWORD count = 0;
         if (wakeEvent_ != nullptr) handles[count++] = wakeEvent_;
         if (inputIsConsole()) handles[count++] = input();
-        if (count > 0 && WaitForMultipleObjects(count, handles, FALSE, ms) != WAIT_FAILED) return;
+        if (count > 0) {
+            const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, msCovering(us));
+            if (waited != WAIT_FAILED) return waited != WAIT_TIMEOUT;
+        }
         // Nothing to wait on: the caller looks again after a while.
-        Sleep(ms == INFINITE ? FallbackLookMs : ms);
+        Sleep(us == INT64_MAX ? FallbackLookMs : msCovering(us));
+        return us == INT64_MAX;
     }
 
     // True when a batch holds an event, after taking what is pending if it

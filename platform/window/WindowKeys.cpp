@@ -5,7 +5,7 @@
 #include <array>
 
 #include "platform/PcKeyboard.h"
-#include "platform/window/UsCharacter.h"
+#include "platform/cells/UsCharacter.h"
 
 namespace quellivax::platform::window {
 
@@ -145,7 +145,7 @@ uint32_t consoleModifiers(uint16_t held) {
 
 }  // namespace
 
-std::optional<KeyEvent> consoleKeyEvent(const WindowKeyEvent& event) {
+std::optional<KeyEvent> consoleKeyEvent(const WindowKeyEvent& event, cells::KeyCharacter character) {
     const std::optional<PcKey> key = pcKeyAt(event.scancode);
     if (!key) return std::nullopt;
     uint16_t held = event.modifiers;
@@ -167,7 +167,7 @@ std::optional<KeyEvent> consoleKeyEvent(const WindowKeyEvent& event) {
     console.repeatCount = 1;
     console.virtualKey = virtualKey;
     console.scanCode = key->scanCode;
-    console.character = usCharacter(virtualKey, modifiers);
+    console.character = character(virtualKey, modifiers);
     console.modifiers = modifiers | (key->enhanced ? EnhancedKey : 0);
     return console;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/Platform.h"
+#include "platform/cells/UsCharacter.h"
 
 namespace quellivax::platform::window {
 
@@ -58,6 +59,9 @@ constexpr uint16_t keypadDigit(int n) { return n == 0 ? Keypad0 : uint16_t(Keypa
 // digits with Num Lock on and its cursor keys with it off or with Shift (a
 // console then reports the key without Shift); the separate cursor block, keypad
 // Enter and /, right Ctrl, right Alt, Num Lock and the system keys are enhanced.
-std::optional<KeyEvent> consoleKeyEvent(const WindowKeyEvent& event);
+// The character is what `character` gives for the key and the modifiers: the
+// US layout's by default, the player's layout's where the window system says it.
+std::optional<KeyEvent> consoleKeyEvent(const WindowKeyEvent& event,
+                                        cells::KeyCharacter character = cells::usCharacter);
 
 }  // namespace quellivax::platform::window

@@ -32,27 +32,22 @@ public:
     bool performanceFrequency(int64_t&) override { return false; }
     int64_t performanceCounter() override { return 0; }
     uint32_t tickCount() override { return 0; }
-    void sleep(uint32_t, bool) override {}
-    void waitForInput() override {}
+    bool wait(int64_t, int64_t) override { return false; }
     void wake() override {}
     int readStdinByte() override { return -1; }
     [[noreturn]] void exitProcess(int) override { std::abort(); }
 
 protected:
-    EventQueue& events() override { return queue_; }
     void pumpInput() override {
         ++pumps;
         if (arriving.empty()) return;
-        queue_.push(arriving.front());
+        events().push(arriving.front());
         arriving.pop_front();
     }
     void present() override {
         ++frames;
         screen().frameShown();
     }
-
-private:
-    EventQueue queue_;
 };
 
 InputEvent keyEvent(uint16_t virtualKey) {

@@ -168,12 +168,33 @@ TEST(ConsoleWrite, BelBeepsBeforeTheBytesBeforeItAreShown) {
     }
 }
 
+// The beep lasts 250 ms whether the platform's tone lasts its time (a
+// console's Beep) or returns as it starts (a terminal's bell): the rest is
+// waited out on the clock of the waits, and a key typed meanwhile does not
+// shorten it.
 TEST(ConsoleWrite, BeepLastsItsTone) {
-    Console screen;
-    beep();
-    ASSERT_EQ(screen.console.beeps().size(), 1u);
-    EXPECT_EQ(screen.console.beeps()[0].frequency, 1000u);
-    EXPECT_EQ(screen.console.nowMs(), 250);
+    const struct {
+        const char* how;
+        void (*sound)();
+    } ways[] = {{"beep", [] { beep(); }}, {"a BEL written", [] { writeRaw("\a"); }}};
+    for (const auto& way : ways)
+        for (bool toneLasts : {true, false})
+            for (bool counter : {true, false}) {
+                SCOPED_TRACE(std::string(way.how) + (toneLasts ? ", a tone that lasts" : ", a tone that returns") +
+                             (counter ? "" : ", on the tick count"));
+                Console screen;
+                screen.console.beepLastsItsTone = toneLasts;
+                screen.console.hasPerformanceCounter = counter;
+                screen.console.advanceMs(7);
+                screen.console.scheduleText(100, "k");
+                way.sound();
+                ASSERT_EQ(screen.console.beeps().size(), 1u);
+                EXPECT_EQ(screen.console.beeps()[0].frequency, 1000u);
+                EXPECT_EQ(screen.console.beeps()[0].durationMs, 250u);
+                EXPECT_EQ(screen.console.nowMs(), 257);
+                for (const testing::MemoryConsole::Sleep& sleep : screen.console.sleeps())
+                    EXPECT_FALSE(sleep.wakeOnInput) << "a wait of the beep that a key ends";
+            }
 }
 
 // Printable bytes go out in runs of at most 1024, each run in row segments of

@@ -254,7 +254,8 @@ bool MemoryConsole::writeStdout(const uint8_t* bytes, size_t count, size_t& writ
 void MemoryConsole::beep(unsigned frequency, unsigned durationMs) {
     if (onBeep) onBeep(*this);
     beeps_.push_back({nowMs(), frequency, durationMs});
-    passTime(nowUs_ + int64_t(durationMs) * 1000, "a beep of " + std::to_string(durationMs) + " ms");
+    if (beepLastsItsTone)
+        passTime(nowUs_ + int64_t(durationMs) * 1000, "a beep of " + std::to_string(durationMs) + " ms");
 }
 
 // --- input
@@ -331,28 +332,45 @@ void MemoryConsole::passTime(int64_t untilUs, const std::string& what) {
     nowUs_ = std::max(nowUs_, untilUs);
 }
 
-void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
+int64_t MemoryConsole::dueUs(int64_t moment) const {
+    if (moment == platform::NoDeadline) return INT64_MAX;
+    if (moment == platform::NoInputEnds) return INT64_MIN;
+    if (hasPerformanceCounter) return moment;
+    // A tick count: the next time the count shows it, as it wraps.
+    const int64_t tickStartUs = nowUs_ - nowUs_ % 1000;
+    return tickStartUs + int64_t(int32_t(uint32_t(moment) - uint32_t(nowUs_ / 1000))) * 1000;
+}
+
+bool MemoryConsole::wait(int64_t deadline, int64_t inputEndsBy) {
+    const int64_t start = nowUs_;
+    const int64_t end = std::max(dueUs(deadline), start);
+    const int64_t inputEndsUs = dueUs(inputEndsBy);
+    const bool limited = end != INT64_MAX;
+    const bool wakeOnInput = inputEndsUs >= start;
+    const uint32_t requestedMs =
+        limited ? uint32_t(std::min<int64_t>((end - start + 999) / 1000, NoTimeLimit - 1)) : NoTimeLimit;
     sleepRequestMs_ = requestedMs;
     if (onSleep) onSleep(*this);
     releaseIdleBatch();
-    const bool limited = requestedMs != NoTimeLimit;
-    const int64_t start = nowUs_;
-    const int64_t end = limited ? start + int64_t(requestedMs) * 1000 : INT64_MAX;
     const std::string what =
         limited ? "a sleep of " + std::to_string(requestedMs) + " ms" + (wakeOnInput ? " that input may end" : "")
                 : std::string("a wait for input without a time limit");
-    while (!(wakeOnInput && (woken_ || inputPending()))) {
+    // Input or a wake ends it while the clock has not passed inputEndsUs.
+    auto inputEnds = [&] { return nowUs_ <= inputEndsUs && (woken_ || inputPending()); };
+    bool ended = false;
+    while (!(ended = inputEnds())) {
         // The next moment that may end the wait: its end, the next event or
-        // the next close request.
+        // the next close request, while input may still end it.
         int64_t next = end;
-        if (wakeOnInput) {
+        if (nowUs_ < inputEndsUs) {
             for (const Scheduled& entry : events_) {
                 if (entry.atUs > nowUs_) {
-                    next = std::min(next, entry.atUs);
+                    if (entry.atUs <= inputEndsUs) next = std::min(next, entry.atUs);
                     break;
                 }
             }
-            if (!closeRequests_.empty()) next = std::min(next, std::max(closeRequests_.front().atUs, nowUs_));
+            if (!closeRequests_.empty() && closeRequests_.front().atUs <= inputEndsUs)
+                next = std::min(next, std::max(closeRequests_.front().atUs, nowUs_));
         }
         if (next == INT64_MAX)
             throw WaitsForever("the program waits for input without a time limit at " + std::to_string(nowMs()) +
@@ -361,9 +379,9 @@ void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
         if (nowUs_ >= end) break;
     }
     const bool wasWoken = woken_;
-    if (wakeOnInput) woken_ = false;
+    if (ended) woken_ = false;
     sleeps_.push_back({start / 1000, requestedMs, wakeOnInput, (nowUs_ - start) / 1000});
-    if (nowUs_ != start || ++idleWaits_ <= idleWaitLimit) return;
+    if (nowUs_ != start || ++idleWaits_ <= idleWaitLimit) return ended;
     throw Stuck("the program waited " + std::to_string(idleWaits_) + " times in a row at " + std::to_string(nowMs()) +
                 " ms while no virtual time passed, last in " + what + ", which " +
                 (inputPending()     ? "ended at once on pending input that the program never takes"
@@ -372,10 +390,6 @@ void MemoryConsole::wait(uint32_t requestedMs, bool wakeOnInput) {
                                     : "ended at once") +
                 " (idleWaitLimit)");
 }
-
-void MemoryConsole::sleep(uint32_t ms, bool wakeOnInput) { wait(ms, wakeOnInput); }
-
-void MemoryConsole::waitForInput() { wait(NoTimeLimit, true); }
 
 void MemoryConsole::wake() { woken_ = true; }
 

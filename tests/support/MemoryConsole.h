@@ -46,8 +46,8 @@ public:
     static constexpr uint32_t NoTimeLimit = UINT32_MAX;
     struct Sleep {
         int64_t atMs;
-        uint32_t requestedMs;  // NoTimeLimit for waitForInput
-        bool wakeOnInput;
+        uint32_t requestedMs;  // to the wait's deadline; NoTimeLimit without one
+        bool wakeOnInput;      // input could end it (up to its inputEndsBy)
         int64_t sleptMs;
     };
 
@@ -93,6 +93,10 @@ public:
     bool failCursorInfo = false;
     bool failInputPeek = false;
     bool hasPerformanceCounter = true;
+    // A beep lasts its tone, as a console's Beep does; false: the call
+    // returns as the tone starts, as a terminal's bell does, and the caller
+    // waits out its length.
+    bool beepLastsItsTone = true;
 
     // --- bounds: a program that passes one is stuck, and Stuck is thrown
     // out of the call that passed it.
@@ -193,8 +197,7 @@ public:
     bool performanceFrequency(int64_t& countsPerSecond) override;
     int64_t performanceCounter() override;
     uint32_t tickCount() override;
-    void sleep(uint32_t ms, bool wakeOnInput) override;
-    void waitForInput() override;
+    bool wait(int64_t deadline, int64_t inputEndsBy) override;
     void wake() override;
     int readStdinByte() override;
     [[noreturn]] void exitProcess(int code) override;
@@ -215,8 +218,8 @@ private:
     // then at their times; `what` names what the program is in, should the
     // time pass the console's bound.
     void passTime(int64_t untilUs, const std::string& what);
-    // A sleep of `requestedMs`, or a wait without a time limit (NoTimeLimit).
-    void wait(uint32_t requestedMs, bool wakeOnInput);
+    // When `moment` on the clock of the waits comes, in virtual microseconds.
+    int64_t dueUs(int64_t moment) const;
     std::string rowText(int y) const;
     // Counts a call towards busyCallLimit.
     void busy(const char* call);

@@ -18,6 +18,7 @@
 #include "platform/terminal/TerminalPlatform.h"
 #include "tests/scenarios/Scenarios.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 #include "tests/vt/VtEmulator.h"
 
 namespace quellivax::testing::scenarios {
@@ -99,7 +100,7 @@ TEST(ConsoleScenarios, GiveTheirScreensOnTheTerminal) {
             result = scenario.run();
         }
         typist.join();
-        terminal->sleep(0, false);  // about to wait: the screen is brought up to date
+        sleepFor(*terminal, 0, false);  // about to wait: the screen is brought up to date
         platform::vt::VtEmulator vt(scenario.console.width, scenario.console.windowHeight);
         vt.feed(drain(master));
         environment.close();

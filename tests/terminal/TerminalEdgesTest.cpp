@@ -31,6 +31,7 @@
 #include "platform/terminal/TerminalPlatform.h"
 #include "platform/terminal/TerminalSignals.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 #include "tests/vt/VtEmulator.h"
 
 namespace quellivax::platform::terminal {
@@ -134,7 +135,7 @@ TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan)
     Platform& terminal = environment.platform();
     put(terminal, 0, 3, "HI");
     terminal.setCursorVisible(false);
-    terminal.sleep(0, false);
+    testing::sleepFor(terminal, 0, false);
     ASSERT_TRUE(tty.raw());
 
     signals.closingSignal();
@@ -149,7 +150,7 @@ TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan)
     ioctl(tty.master, TIOCSWINSZ, &size);
     signals.noteResized();
     put(terminal, 0, 5, "LATE");
-    terminal.sleep(0, false);
+    testing::sleepFor(terminal, 0, false);
     InputEvent event;
     terminal.peekInput(event);
     EXPECT_EQ(vt::spelledOut(tty.read()), "") << "drawn after the release bytes";
@@ -158,47 +159,66 @@ TEST(ClosingSignals, NeitherAContinueNorAResizeTakesTheTerminalOnceClosingBegan)
     EXPECT_NE(released.find("\x1b[?25h"), std::string::npos);
 }
 
-// The program's frame: each write sends `Marked` on, then an interrupt comes
-// while the rest of it is written, as the terminal takes it; it is blocked
-// until the frame is out, like every signal whose handler writes.
+// The program's frame: each write sends `Marked` on, then a signal whose
+// handler writes to the terminal comes while the rest of it is written, as
+// the terminal takes it; it is answered once the frame is out, like every
+// signal whose handler writes.
 constexpr std::string_view Marked = "LAST";
-ssize_t writeThenInterrupt(int fd, const void* bytes, size_t count) {
+int signalInFrame = SIGINT;
+ssize_t writeThenSignal(int fd, const void* bytes, size_t count) {
     const ssize_t n = ::write(fd, bytes, count);
-    if (std::string_view(static_cast<const char*>(bytes), count).find(Marked) != std::string_view::npos) raise(SIGINT);
+    if (std::string_view(static_cast<const char*>(bytes), count).find(Marked) != std::string_view::npos)
+        raise(signalInFrame);
     return n;
 }
 
-// The release bytes an interrupt writes are those of the frame just sent, not
-// of the one before, which would leave the shell's prompt over the screen.
-TEST(ClosingSignals, AnInterruptDuringAFrameReleasesBelowThatFrame) {
-    Tty tty;
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        alarm(10);
-        TerminalOptions options = optionsFor(tty, nullptr);
-        options.writeBytes = writeThenInterrupt;
-        testing::TestEnvironment environment(openTerminalPlatform(options));
-        Platform& terminal = environment.platform();
-        put(terminal, 0, 0, "FIRST");
-        terminal.sleep(0, false);
-        put(terminal, 0, 10, Marked);
-        terminal.sleep(0, false);
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+// The release bytes a signal that comes during a frame writes are those of
+// the frame just sent, not of the one before, which would leave the shell's
+// prompt over the screen: an interrupt, a termination (answered on the
+// close-request thread), and a suspend, which stops the game then.
+TEST(ClosingSignals, ASignalDuringAFrameReleasesBelowThatFrame) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGTSTP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Tty tty;
+        signalInFrame = signalNumber;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10);
+            // A group of its own: one orphaned, as the test's may be, discards a stop.
+            setpgid(0, 0);
+            TerminalOptions options = optionsFor(tty, nullptr);
+            options.writeBytes = writeThenSignal;
+            testing::TestEnvironment environment(openTerminalPlatform(options));
+            Platform& terminal = environment.platform();
+            put(terminal, 0, 0, "FIRST");
+            testing::sleepFor(terminal, 0, false);
+            put(terminal, 0, 10, Marked);
+            testing::sleepFor(terminal, 0, false);
+            // A close request ends the process once answered; this one waits for it.
+            if (signalNumber == SIGTERM) pause();
+            _exit(0);
+        }
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG | WUNTRACED) == 0) {
+            tty.read();
+            poll(nullptr, 0, 5);
+        }
         tty.read();
-        poll(nullptr, 0, 5);
+        if (WIFSTOPPED(status)) {
+            EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+        }
+        EXPECT_TRUE(tty.modeFromBefore());
+        vt::VtEmulator shown(Columns, Rows);
+        shown.feed(tty.written);
+        EXPECT_EQ(shown.screen(), "FIRST\n\n\n\n\n\n\n\n\n\nLAST\n");
+        EXPECT_EQ(shown.cursorY(), 11) << vt::spelledOut(tty.written);
+        EXPECT_EQ(shown.cursorX(), 0);
     }
-    tty.read();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
-    EXPECT_TRUE(tty.modeFromBefore());
-    vt::VtEmulator shown(Columns, Rows);
-    shown.feed(tty.written);
-    EXPECT_EQ(shown.screen(), "FIRST\n\n\n\n\n\n\n\n\n\nLAST\n");
-    EXPECT_EQ(shown.cursorY(), 11) << vt::spelledOut(tty.written);
-    EXPECT_EQ(shown.cursorX(), 0);
 }
 
 // The program draws (clears, lines that scroll, bytes at the cursor) while
@@ -251,14 +271,14 @@ TEST(ResizeStorm, ATerminalResized200TimesASecondLosesNoCell) {
     });
     for (int step = 0; step < Steps; ++step) {
         draw(step);
-        terminal.sleep(5, false);
+        testing::sleepFor(terminal, 5, false);
         tty.read();
     }
     drawing = false;
     storm.join();
     EXPECT_GT(resizes, 100);
     resize(Columns, Rows);
-    terminal.sleep(0, false);
+    testing::sleepFor(terminal, 0, false);
     // The frame after a resize draws the whole screen anew.
     const std::string last = tty.read();
     const size_t repaint = last.rfind("\x1b[H\x1b[J");

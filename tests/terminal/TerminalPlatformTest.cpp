@@ -27,6 +27,7 @@
 
 #include "Deadline.h"
 #include "Pty.h"
+#include "VirtualTime.h"
 #include "console/input/Keyboard.h"
 #include "console/output/Output.h"
 #include "platform/PcKeyboard.h"
@@ -35,6 +36,7 @@
 #include "platform/vt/KeyDecoder.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 #include "tests/vt/VtEmulator.h"
 
 // GCC says so with a macro, clang with a feature test.
@@ -114,6 +116,15 @@ TerminalOptions optionsFor(int inputFd, int outputFd, const char* term = "xterm-
     return options;
 }
 
+// The terminal's options in virtual time (VirtualTime.h).
+TerminalOptions virtualOptionsFor(const PseudoTerminal& tty) {
+    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    options.poll = testing::virtualtime::poll;
+    options.clockNs = testing::virtualtime::clockNs;
+    testing::virtualtime::clear();
+    return options;
+}
+
 // The in-memory console's window as glyphs, in the emulator's format.
 std::string memoryScreen(const testing::MemoryConsole& console, char32_t mark) {
     std::vector<std::string> lines;
@@ -148,7 +159,7 @@ std::pair<std::string, std::string> bothScreens(int columns, int rows, const std
         openTerminalPlatform(optionsFor(inputFromPipe ? input[0] : tty.slave, tty.slave)));
     Platform* terminal = &environment.platform();
     calls();
-    terminal->sleep(0, false);  // about to wait: the screen is brought up to date
+    testing::sleepFor(*terminal, 0, false);  // about to wait: the screen is brought up to date
     VtEmulator vt(columns, rows, inputFromPipe);
     vt.feed(tty.drain());
     environment.close();
@@ -266,11 +277,11 @@ TEST(TerminalPlatform, AFrameTheTerminalDidNotTakeWholeIsDrawnAgain) {
     faultsOn = true;
     for (int n = 0; n < Steps; ++n) {
         step(n);
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
         vt.feed(tty.drain());
     }
     faultsOn = false;
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     vt.feed(tty.drain());
     environment.close();
     EXPECT_GT(faultyCalls.load(), 7) << "the faults were met";
@@ -289,7 +300,7 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
     tty.type("s\x13\x11\x1b[A\r");
     // The sleep that waits for input ends as soon as the bytes are there.
     auto start = std::chrono::steady_clock::now();
-    terminal->sleep(5000, true);
+    testing::sleepFor(*terminal, 5000, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     std::vector<console::input::KeyCode> codes;
@@ -305,35 +316,28 @@ TEST(TerminalPlatform, KeysTypedOnTheTerminalArriveAsKeyEvents) {
 }
 
 // Bytes that decode to no key wake the platform's sleep, but the one-second
-// wait keeps its length; a key typed under the same noise still ends it.
+// wait keeps its length; a key typed under the same noise still ends it. In
+// virtual time: the noise every 5 ms.
 TEST(TerminalPlatform, BytesThatGiveNoKeyDoNotShortenTheWait) {
+    namespace virtualtime = testing::virtualtime;
     PseudoTerminal tty(80, 25);
-    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
-    std::atomic<bool> stop{false};
-    std::atomic<bool> typeKey{false};
-    std::thread noise([&] {
-        // A character outside code page 437, focus reports, a stray continuation byte.
-        const std::string_view bytes[] = {"\xe2\x82\xac", "\x1b[I", "\x80", "\x1b[O"};
-        for (size_t i = 0; !stop; ++i) {
-            std::string_view chunk = typeKey.exchange(false) ? "k" : bytes[i % std::size(bytes)];
-            [[maybe_unused]] ssize_t n = write(tty.master, chunk.data(), chunk.size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
-    auto start = std::chrono::steady_clock::now();
+    testing::TestEnvironment environment(openTerminalPlatform(virtualOptionsFor(tty)));
+    // A character outside code page 437, focus reports, a stray continuation byte.
+    const std::string_view bytes[] = {"\xe2\x82\xac", "\x1b[I", "\x80", "\x1b[O"};
+    for (int i = 0; i * 5 <= 2100; ++i)
+        virtualtime::typeAfter(i * 5, tty.master, tty.slave, std::string(i == 201 ? "k" : bytes[i % std::size(bytes)]));
+    int64_t start = virtualtime::nowMs();
     console::input::sleepSeconds(1);
-    auto quiet = std::chrono::steady_clock::now() - start;
+    const int64_t quiet = virtualtime::nowMs() - start;
     std::string polled = console::input::pollKey();
 
-    typeKey = true;
-    start = std::chrono::steady_clock::now();
+    start = virtualtime::nowMs();
     console::input::sleepSeconds(1);
-    auto withKey = std::chrono::steady_clock::now() - start;
-    stop = true;
-    noise.join();
-    EXPECT_GE(quiet, std::chrono::milliseconds(1000));
+    const int64_t withKey = virtualtime::nowMs() - start;
+    virtualtime::clear();
+    EXPECT_GE(quiet, 1000);
     EXPECT_EQ(polled, "");
-    EXPECT_LT(withKey, std::chrono::milliseconds(1000));
+    EXPECT_LT(withKey, 1000);
     EXPECT_EQ(console::input::pollKey(), "k");
 }
 
@@ -358,8 +362,8 @@ TEST(TerminalPlatform, RandomInputAndAHungUpTerminalNeitherCrashNorHang) {
     tty.reset();
     EXPECT_FALSE(terminal->peekInput(event));
     auto start = std::chrono::steady_clock::now();
-    terminal->sleep(20, true);
-    terminal->sleep(20, true);
+    testing::sleepFor(*terminal, 20, true);
+    testing::sleepFor(*terminal, 20, true);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     environment.close();
     close(slave);
@@ -425,7 +429,7 @@ TEST(TerminalPlatform, EachStateOfTheOutputsPostProcessingShowsTheSameScreen) {
             testing::TestEnvironment environment(
                 openTerminalPlatform(optionsFor(keyboardElsewhere ? input[0] : tty.slave, tty.slave)));
             calls();
-            environment.platform().sleep(0, false);
+            testing::sleepFor(environment.platform(), 0, false);
             const bool lineFeedReturns = keyboardElsewhere && state.outputFlags == (OPOST | ONLCR);
             VtEmulator vt(20, 6, lineFeedReturns);
             vt.feed(tty.drain());
@@ -477,10 +481,12 @@ struct Child {
     pid_t pid = -1;
 
     // In the child: `prepare` (limits, a process group of its own), then the
-    // platform, with the close-request handler reporting, then `play`, which
-    // never returns. `lifetime` seconds bound a broken test.
+    // platform, on `adjust`'s options, with the close-request handler
+    // reporting, then `play`, which never returns. `lifetime` seconds bound a
+    // broken test.
     void start(
-        unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {}) {
+        unsigned lifetime, const std::function<void(Platform&)>& play, const std::function<void()>& prepare = [] {},
+        const std::function<void(TerminalOptions&)>& adjust = [](TerminalOptions&) {}) {
         ASSERT_EQ(tcgetattr(tty.slave, &before), 0);
         ASSERT_TRUE(testing::openTestPipe(report));
         pid = fork();
@@ -499,6 +505,7 @@ struct Child {
         prepare();
         TerminalOptions options = optionsFor(tty.slave, tty.slave);
         options.signals = nullptr;
+        adjust(options);
         testing::TestEnvironment environment(openTerminalPlatform(options));
         Platform* terminal = &environment.platform();
         terminal->setControlHandler(reportClose, true);
@@ -557,15 +564,59 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
         Child child;
         child.start(5, [&c](Platform& terminal) {
             terminal.setCursorVisible(false);
-            terminal.sleep(0, false);
+            testing::sleepFor(terminal, 0, false);
             raise(c.signalNumber);
-            while (true) terminal.sleep(100, false);
+            while (true) testing::sleepFor(terminal, 100, false);
         });
         EXPECT_TRUE(endedBy(child.wait(), c.signalNumber)) << "the process did not end by the signal";
         EXPECT_EQ(child.reported(), c.handlerCalls);
         child.expectModeFromBefore();
         EXPECT_NE(child.tty.drain().rfind("\x1b[?25h"), std::string::npos) << "the cursor was left hidden";
     }
+}
+
+// A signal the parent left ignored (nohup, a shell's background job, a
+// runner without job control) stays ignored: raised at the game, it neither
+// ends nor stops it.
+TEST(TerminalPlatform, ASignalTheParentIgnoredLeavesTheGamePlaying) {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Child child;
+        child.start(
+            5,
+            [signalNumber](Platform& terminal) {
+                raise(signalNumber);
+                testing::sleepFor(terminal, 0, false);
+                // A hang-up or a termination is answered on another thread,
+                // which may not have run yet: the handler in place tells.
+                struct sigaction now {};
+                sigaction(signalNumber, nullptr, &now);
+                char playing = now.sa_handler == SIG_IGN ? 'p' : 'h';
+                [[maybe_unused]] ssize_t n = write(closeReportFd, &playing, 1);
+            },
+            [signalNumber] { signal(signalNumber, SIG_IGN); });
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+        if (WIFSTOPPED(status)) {
+            ADD_FAILURE() << "the game stopped";
+            continue;  // the child's end kills it
+        }
+        child.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status)) : "exit status");
+        EXPECT_EQ(child.reported(), "p");
+    }
+}
+
+// The system's poll, which tells the test the first time the platform waits
+// for the terminal to take bytes.
+int pollSayingItWaitsToWrite(pollfd* fds, nfds_t count, int timeoutMs) {
+    static bool told = false;
+    for (nfds_t i = 0; i < count && !told; ++i) {
+        char waiting = 'w';
+        if ((fds[i].events & POLLOUT) != 0) told = write(closeReportFd, &waiting, 1) == 1;
+    }
+    return ::poll(fds, count, timeoutMs);
 }
 
 // A terminal that has stopped reading (a stalled link, Scroll Lock): the
@@ -575,21 +626,25 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signalNumber));
         Child child;
-        child.start(20, [](Platform& terminal) {
-            // Frame after frame of new cells: far more than the terminal holds.
-            std::vector<Cell> row(80);
-            for (uint8_t n = 0;; ++n) {
-                for (int16_t y = 0; y < 25; ++y) {
-                    for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
-                    terminal.writeRow({0, y}, row.data(), int(row.size()));
+        child.start(
+            20,
+            [](Platform& terminal) {
+                // Frame after frame of new cells: far more than the terminal holds.
+                std::vector<Cell> row(80);
+                for (uint8_t n = 0;; ++n) {
+                    for (int16_t y = 0; y < 25; ++y) {
+                        for (size_t x = 0; x < row.size(); ++x) row[x] = {uint8_t('A' + (n + x + size_t(y)) % 26), 7};
+                        terminal.writeRow({0, y}, row.data(), int(row.size()));
+                    }
+                    // A wait that looks at the input, as the game's do: a child
+                    // whose test is gone sees the terminal's end there.
+                    testing::sleepFor(terminal, 1, false);
                 }
-                // A wait that looks at the input, as the game's do: a child
-                // whose test is gone sees the terminal's end there.
-                terminal.sleep(1, false);
-            }
-        });
-        // Nobody reads the terminal: let the child fill it and wait on it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            },
+            [] {}, [](TerminalOptions& options) { options.poll = pollSayingItWaitsToWrite; });
+        // Nobody reads the terminal: the child fills it, and then waits on it.
+        char waiting = 0;
+        ASSERT_EQ(read(child.report[0], &waiting, 1), 1) << "the child never waited for the terminal";
         auto sent = std::chrono::steady_clock::now();
         kill(child.pid, signalNumber);
         int status = 0;
@@ -602,6 +657,52 @@ TEST(TerminalPlatform, ExitSignalsEndTheProcessWhenTheTerminalStoppedReading) {
         child.pid = -1;
         EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
         EXPECT_LT(took, std::chrono::seconds(2));
+        child.expectModeFromBefore();
+    }
+}
+
+// A terminal that takes nothing, and a clock that stands still, so that the
+// frame waits for it without end; the first refusal says so to the test.
+ssize_t refusingWrite(int, const void*, size_t) {
+    static bool told = false;
+    char waiting = 'w';
+    if (!told) told = write(closeReportFd, &waiting, 1) == 1;
+    errno = EAGAIN;
+    return -1;
+}
+int64_t stoppedClock() { return int64_t(1) << 40; }
+
+// However long a frame would wait for the terminal, an interrupt or a quit
+// that comes meanwhile ends the game at once, with the mode given back.
+TEST(TerminalPlatform, AnExitSignalEndsTheGameWhileAFrameWaitsWithoutEnd) {
+    for (int signalNumber : {SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Child child;
+        child.start(
+            20,
+            [](Platform& terminal) {
+                Cell cells[] = {{'H', 7}, {'I', 7}};
+                terminal.writeRow({0, 3}, cells, 2);
+                while (true) testing::sleepFor(terminal, 1, false);
+            },
+            [] {},
+            [](TerminalOptions& options) {
+                options.writeBytes = refusingWrite;
+                options.clockNs = stoppedClock;
+            });
+        char waiting = 0;
+        ASSERT_EQ(read(child.report[0], &waiting, 1), 1) << "the frame never waited";
+        const std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
+        kill(child.pid, signalNumber);
+        int status = 0;
+        pid_t gone = 0;
+        while ((gone = waitpid(child.pid, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+            poll(nullptr, 0, 5);
+        ASSERT_EQ(gone, child.pid) << "the game was still there 5 s after the signal";
+        child.pid = -1;
+        EXPECT_TRUE(endedBy(status, signalNumber)) << "status " << status;
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
         child.expectModeFromBefore();
     }
 }
@@ -668,9 +769,9 @@ TEST(TerminalPlatform, WithoutTheCloseThreadSignalsStillGiveTheTerminalBack) {
                     char answered = closeRequestsAnswered() ? 'y' : 'n';
                     [[maybe_unused]] ssize_t n = write(closeReportFd, &answered, 1);
                     terminal.setCursorVisible(false);
-                    terminal.sleep(0, false);
+                    testing::sleepFor(terminal, 0, false);
                     raise(signalNumber);
-                    while (true) terminal.sleep(100, false);
+                    while (true) testing::sleepFor(terminal, 100, false);
                 },
                 runShort);
             EXPECT_TRUE(endedBy(child.wait(), signalNumber));
@@ -698,7 +799,7 @@ TEST(TerminalPlatform, SuspendGivesTheTerminalBackAndResumeTakesItAndRepaints) {
             [](Platform& terminal) {
                 Cell cells[] = {{'H', 7}, {'I', 7}};
                 terminal.writeRow({0, 3}, cells, 2);
-                while (true) terminal.sleep(20, false);
+                while (true) testing::sleepFor(terminal, 20, false);
             },
             groupOfItsOwn);
         auto expectMode = [&child](bool raw) {
@@ -768,10 +869,10 @@ TEST(TerminalPlatform, EveryWayOutGivesBackTheModeTheTerminalWasIn) {
             const int signalNumber = e.signalNumber;
             child.start(5, [signalNumber](Platform& terminal) {
                 terminal.setCursorVisible(false);
-                terminal.sleep(0, false);
+                testing::sleepFor(terminal, 0, false);
                 if (signalNumber == 0) terminal.exitProcess(0);
                 raise(signalNumber);
-                while (true) terminal.sleep(100, false);
+                while (true) testing::sleepFor(terminal, 100, false);
             });
             const int status = child.wait();
             if (e.signalNumber == 0) {
@@ -812,7 +913,7 @@ TEST(TerminalPlatform, AnExitSignalToAStoppedGameEndsItOnceContinuedWithTheModeB
             [](Platform& terminal) {
                 char ready = 'r';
                 [[maybe_unused]] ssize_t n = write(closeReportFd, &ready, 1);
-                while (true) terminal.sleep(20, false);
+                while (true) testing::sleepFor(terminal, 20, false);
             },
             groupOfItsOwn);
         char ready = 0;
@@ -842,7 +943,7 @@ TEST(TerminalPlatform, TheEndOfTheGameLeavesTheCursorShownBelowTheLastLine) {
             terminal.writeRow({0, 3}, cells, 2);
             terminal.setCursorPosition({10, 1});
             terminal.setCursorVisible(false);
-            if (frameBeforeExit) terminal.sleep(0, false);
+            if (frameBeforeExit) testing::sleepFor(terminal, 0, false);
             terminal.exitProcess(0);
         });
         int status = child.wait();
@@ -871,7 +972,7 @@ TEST(TerminalPlatform, TheEndOfTheTerminalsInputIsACloseRequest) {
             InputEvent event;
             while (true) {
                 terminal.peekInput(event);
-                terminal.sleep(100, true);
+                testing::sleepFor(terminal, 100, true);
             }
         },
         [master] { close(master); });
@@ -903,7 +1004,7 @@ TEST(TerminalPlatform, AStormOfStopsAndContinuesNeverLeavesItRawWhileStopped) {
             for (uint8_t n = 0;; ++n) {
                 Cell cell{uint8_t('0' + n % 10), 7};
                 terminal.writeRow({int16_t(n % 80), int16_t(n % 25)}, &cell, 1);
-                terminal.sleep(1, false);
+                testing::sleepFor(terminal, 1, false);
             }
         },
         groupOfItsOwn);
@@ -963,7 +1064,7 @@ TEST(TerminalPlatform, ResizesArePickedUpAndRepaintedInFull) {
         EXPECT_EQ(info.window.bottom, info.size.y - 1);
         for (int i = 0; i < 30; ++i) printText("tick " + std::to_string(i), PrintEnd::NewLine);
         writeRaw("abc");
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
         VtEmulator vt(size.columns, size.rows);
         vt.feed(tty.drain());
         EXPECT_TRUE(vt.faults().empty()) << vt.faults().front();
@@ -1003,7 +1104,7 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
         Platform* terminal = &environment.platform();
         Cell cells[] = {{'H', 7}, {'I', 7}};
         terminal->writeRow({0, 1}, cells, 2);
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
         tty.drain();
         blockedInAWait = false;
         std::string redrawn;
@@ -1025,7 +1126,7 @@ TEST(TerminalPlatform, AResizeOrAResumeRedrawsAProgramBlockedInAWait) {
             testing::Deadline deadline(resume ? "a resume to redraw and the wake to end the wait"
                                               : "a resize to redraw and the wake to end the wait",
                                        tty.typist("r"));
-            terminal->waitForInput();
+            testing::waitForInput(*terminal);
         }
         other.join();
         EXPECT_TRUE(blockedInAWait);
@@ -1047,13 +1148,13 @@ TEST(TerminalPlatform, ATerminalResizedAndResizedBackIsRepaintedInFull) {
     child.start(10, [&go](Platform& terminal) {
         Cell cells[] = {{'H', 7}, {'I', 7}};
         terminal.writeRow({0, 3}, cells, 2);
-        terminal.sleep(0, false);
+        testing::sleepFor(terminal, 0, false);
         char byte = 'r';
         [[maybe_unused]] ssize_t n = write(closeReportFd, &byte, 1);
         while (read(go[0], &byte, 1) < 0 && errno == EINTR) {}
-        terminal.sleep(0, false);
+        testing::sleepFor(terminal, 0, false);
         n = write(closeReportFd, &byte, 1);
-        while (true) terminal.sleep(100, false);
+        while (true) testing::sleepFor(terminal, 100, false);
     });
     close(go[0]);
     char byte = 0;
@@ -1123,19 +1224,19 @@ TEST(TerminalPlatform, ATerminalThatShrinksAndGrowsBackKeepsWhatItShowed) {
     printText("MINUTES LEFT:  60", PrintEnd::NewLine);
     printText("INPUT SPEED (1-5)", PrintEnd::NewLine);
     printText("? ", PrintEnd::Stay);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     ScreenBufferInfo info;
     tty.resize(60, 10);
     ASSERT_TRUE(terminal->screenBufferInfo(info));
     EXPECT_EQ(info.size.y, 25) << "the buffer keeps the rows that hold the screen";
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     tty.drain();
     // Grown back: a frame that draws the whole screen, then the typed answer.
     tty.resize(80, 25);
     ASSERT_TRUE(terminal->screenBufferInfo(info));
     EXPECT_EQ(info.size.y, 25);
     writeRaw("5");
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     VtEmulator vt(80, 25);
     vt.feed(tty.drain());
     environment.close();
@@ -1210,19 +1311,20 @@ TEST(TerminalPlatform, ABeepRingsTheBellOnce) {
 // A terminal that takes nothing (a stalled link, Scroll Lock) until it gives
 // in, a few seconds after its first refusal; or a slow one (a link of a few
 // dozen bytes a second) that takes a few bytes now and then, never refusing
-// for long.
+// for long. In virtual time: each refusal takes 5 ms.
 std::atomic<bool> stalled{false};
 std::atomic<bool> stallOutlived{false};
-std::chrono::steady_clock::time_point firstRefusal;
+int64_t firstRefusalMs = -1;
 std::atomic<bool> slow{false};
-std::chrono::steady_clock::time_point lastTaken;
+int64_t lastTakenMs = 0;
 
 ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
-    auto now = std::chrono::steady_clock::now();
+    namespace virtualtime = testing::virtualtime;
+    const int64_t now = virtualtime::nowMs();
     if (stalled) {
-        if (firstRefusal == std::chrono::steady_clock::time_point()) firstRefusal = now;
-        if (now - firstRefusal < std::chrono::seconds(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (firstRefusalMs < 0) firstRefusalMs = now;
+        if (now - firstRefusalMs < 5000) {
+            virtualtime::advanceMs(5);
             errno = EAGAIN;
             return -1;
         }
@@ -1230,12 +1332,12 @@ ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
         stallOutlived = true;
     }
     if (slow) {
-        if (now - lastTaken < std::chrono::milliseconds(100)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (now - lastTakenMs < 100) {
+            virtualtime::advanceMs(5);
             errno = EAGAIN;
             return -1;
         }
-        lastTaken = now;
+        lastTakenMs = now;
         count = std::min<size_t>(count, 3);
     }
     return ::write(fd, bytes, count);
@@ -1247,30 +1349,31 @@ ssize_t stalledWrite(int fd, const void* bytes, size_t count) {
 // longer than a stall the whole takes.
 TEST(TerminalPlatform, AFrameATerminalTakesNothingOfIsGivenUp) {
     using namespace console::output;
+    namespace virtualtime = testing::virtualtime;
     PseudoTerminal tty(20, 5);
-    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    TerminalOptions options = virtualOptionsFor(tty);
     options.writeBytes = stalledWrite;
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
     clearScreen();
     printText("FIRST", PrintEnd::NewLine);
-    terminal->sleep(0, false);
-    firstRefusal = {};
+    testing::sleepFor(*terminal, 0, false);
+    firstRefusalMs = -1;
     stalled = true;
     printText("SECOND", PrintEnd::NewLine);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     EXPECT_FALSE(stallOutlived) << "the frame waited until the terminal gave in";
     stalled = false;
     printText("THIRD", PrintEnd::NewLine);
-    terminal->sleep(0, false);
-    lastTaken = std::chrono::steady_clock::now();
+    testing::sleepFor(*terminal, 0, false);
+    lastTakenMs = virtualtime::nowMs();
     slow = true;
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = virtualtime::nowMs();
     printText("A SLOW FOURTH LINE", PrintEnd::NewLine);
     printText("AND A SLOW FIFTH", PrintEnd::Stay);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     slow = false;
-    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the slow frame outlasted a stall";
+    EXPECT_GT(virtualtime::nowMs() - start, 1000) << "the slow frame outlasted a stall";
     VtEmulator vt(20, 5);
     vt.feed(tty.drain());
     EXPECT_EQ(vt.screen(), "FIRST\nSECOND\nTHIRD\nA SLOW FOURTH LINE\nAND A SLOW FIFTH\n");
@@ -1337,69 +1440,36 @@ TEST(TerminalPlatform, ATerminalWithoutAddressingOrSizeIsNoConsoleAndGetsGlyphs)
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Types bytes on the terminal at a set moment, from inside the platform's
-// own polls, and lets the platform go on only once the terminal holds them:
-// a key that arrives at that moment of a wait, however loaded the machine.
-struct TypingAt {
-    int master = -1;
-    int slave = -1;
-    std::string bytes;
-    Clock::time_point at;
-    bool typed = false;
-};
-TypingAt typing;
-
 void typeAndWaitForIt(int master, int slave, std::string_view bytes) {
     ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     pollfd there{slave, POLLIN, 0};
     ASSERT_EQ(poll(&there, 1, 5000), 1) << "the terminal never held the typed bytes";
 }
 
-int pollAndTypeOnTime(pollfd* fds, nfds_t count, int timeoutMs) {
-    if (!typing.typed && !typing.bytes.empty()) {
-        const Clock::time_point now = Clock::now();
-        const auto untilThen = std::chrono::ceil<milliseconds>(typing.at - now).count();
-        if (untilThen > 0 && (timeoutMs < 0 || timeoutMs > untilThen)) {
-            int ready = ::poll(fds, count, int(untilThen));
-            if (ready != 0) return ready;
-            if (timeoutMs >= 0) timeoutMs -= int(untilThen);
-        }
-        if (Clock::now() >= typing.at) {
-            typeAndWaitForIt(typing.master, typing.slave, typing.bytes);
-            typing.typed = true;
-        }
-    }
-    return ::poll(fds, count, timeoutMs);
-}
-
-// The one-second wait on a terminal: a key typed while the program was busy
-// or by the wait's last test (900 ms) ends it early; one typed after the last
-// test leaves it its second. Either way the poll right after the wait takes
-// the key, even one typed in the untested rest.
+// The one-second wait on a terminal, in virtual time: a key typed while the
+// program was busy or by the wait's last test (900 ms) ends it at the key;
+// one typed after the last test leaves it its second. Either way the poll
+// right after the wait takes the key, even one typed in the untested rest.
 TEST(TerminalPlatform, AKeyEndsTheWaitUpToItsLastTestAndThePollAfterItTakesIt) {
+    namespace virtualtime = testing::virtualtime;
     const struct {
         int keyAtMs;  // -1: typed before the wait
         bool endsEarly;
-    } cases[] = {{-1, true}, {300, true}, {600, true}, {930, false}, {970, false}};
+    } cases[] = {{-1, true},  {0, true},    {1, true},    {300, true},  {600, true},
+                 {900, true}, {930, false}, {970, false}, {999, false}, {1000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE("a key at " + std::to_string(c.keyAtMs) + " ms");
         PseudoTerminal tty(80, 25);
-        TerminalOptions options = optionsFor(tty.slave, tty.slave);
-        options.poll = pollAndTypeOnTime;
-        testing::TestEnvironment environment(openTerminalPlatform(options));
+        testing::TestEnvironment environment(openTerminalPlatform(virtualOptionsFor(tty)));
         if (c.keyAtMs < 0) typeAndWaitForIt(tty.master, tty.slave, "s");
-        const Clock::time_point start = Clock::now();
-        typing = {tty.master, tty.slave, c.keyAtMs < 0 ? "" : "s", start + milliseconds(c.keyAtMs)};
+        const int64_t start = virtualtime::nowMs();
+        if (c.keyAtMs >= 0) virtualtime::typeAfter(c.keyAtMs, tty.master, tty.slave, "s");
         console::input::sleepSeconds(1);
-        const auto took = Clock::now() - start;
+        const int64_t took = virtualtime::nowMs() - start;
         std::string polled = console::input::pollKey();
-        typing = {};
+        virtualtime::clear();
         environment.close();
-        if (c.endsEarly) {
-            EXPECT_LT(took, milliseconds(1000));
-        } else {
-            EXPECT_GE(took, milliseconds(1000));
-        }
+        EXPECT_EQ(took, c.endsEarly ? std::max(c.keyAtMs, 0) : 1000);
         EXPECT_EQ(polled, "s");
     }
 }
@@ -1437,18 +1507,19 @@ uint16_t keyOf(Platform& terminal) {
 // Bytes that were there to read when the program got round to them go on
 // with the sequence before them, however long the program was busy.
 TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence) {
+    namespace virtualtime = testing::virtualtime;
     PseudoTerminal tty(80, 25);
-    testing::TestEnvironment environment(openTerminalPlatform(optionsFor(tty.slave, tty.slave)));
+    testing::TestEnvironment environment(openTerminalPlatform(virtualOptionsFor(tty)));
     Platform* terminal = &environment.platform();
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
-    const Clock::time_point start = Clock::now();
+    const int64_t start = virtualtime::nowMs();
     {
         testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
-        terminal->waitForInput();
+        testing::waitForInput(*terminal);
     }
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, milliseconds(vt::EscapeTimeoutMs));
-    EXPECT_LT(took, std::chrono::seconds(5));
+    const int64_t took = virtualtime::nowMs() - start;
+    EXPECT_GE(took, vt::EscapeTimeoutMs);
+    EXPECT_LT(took, 5000);
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     InputEvent event;
     {
@@ -1460,12 +1531,12 @@ TEST(TerminalPlatform, ALoneEscSettlesWhileWaitingAndABusyProgramCutsNoSequence)
     typeAndWaitForIt(tty.master, tty.slave, "\x1b[");
     EXPECT_EQ(keyOf(*terminal), 0);
     typeAndWaitForIt(tty.master, tty.slave, "I");
-    std::this_thread::sleep_for(milliseconds(200));
+    virtualtime::advanceMs(200);
     EXPECT_EQ(keyOf(*terminal), 0) << "the report was cut into keys";
     // An ESC the program read, then looked again and saw nothing follow.
     typeAndWaitForIt(tty.master, tty.slave, "\x1b");
     EXPECT_EQ(keyOf(*terminal), 0);
-    std::this_thread::sleep_for(milliseconds(2 * vt::EscapeTimeoutMs));
+    virtualtime::advanceMs(2 * vt::EscapeTimeoutMs);
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
 }
 
@@ -1473,14 +1544,15 @@ std::vector<int> pollTimeouts;
 
 int pollRecordingTimeouts(pollfd* fds, nfds_t count, int timeoutMs) {
     pollTimeouts.push_back(timeoutMs);
-    return ::poll(fds, count, timeoutMs);
+    return testing::virtualtime::poll(fds, count, timeoutMs);
 }
 
 // While a lone ESC waits to settle, a wait without a time limit polls for no
-// longer than the decoder's timeout: the Esc key comes then, not later.
+// longer than the decoder's timeout: the Esc key comes then, not later (in
+// virtual time).
 TEST(TerminalPlatform, ALoneEscIsWaitedForNoLongerThanTheTimeout) {
     PseudoTerminal tty(80, 25);
-    TerminalOptions options = optionsFor(tty.slave, tty.slave);
+    TerminalOptions options = virtualOptionsFor(tty);
     options.poll = pollRecordingTimeouts;
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
@@ -1488,7 +1560,7 @@ TEST(TerminalPlatform, ALoneEscIsWaitedForNoLongerThanTheTimeout) {
     pollTimeouts.clear();
     {
         testing::Deadline deadline("a lone Esc to settle and end a wait without a time limit", tty.typist("r"));
-        terminal->waitForInput();
+        testing::waitForInput(*terminal);
     }
     EXPECT_EQ(keyOf(*terminal), vk::Escape);
     // The first poll finds the ESC; every one after it waits for its timeout at most.
@@ -1515,11 +1587,6 @@ int pollThatCannotWatchTheInput(pollfd* fds, nfds_t count, int timeoutMs) {
     return ready > 0 ? ready : ::poll(fds, count, timeoutMs);
 }
 
-int countedPoll(pollfd* fds, nfds_t count, int timeoutMs) {
-    ++polls;
-    return ::poll(fds, count, timeoutMs);
-}
-
 int failingPoll(pollfd*, nfds_t, int) {
     ++polls;
     errno = ENOMEM;
@@ -1535,7 +1602,7 @@ TEST(TerminalPlatform, AWaitWhosePollKeepsFailingNeitherSpinsNorEndsEarly) {
     testing::TestEnvironment environment(openTerminalPlatform(options));
     polls = 0;
     const Clock::time_point start = Clock::now();
-    environment.platform().sleep(300, true);
+    testing::sleepFor(environment.platform(), 300, true);
     const auto slept = Clock::now() - start;
     EXPECT_LE(polls.load(), 3) << "polled again and again";
     EXPECT_GE(slept, milliseconds(300));
@@ -1572,39 +1639,47 @@ TEST(TerminalPlatform, AnInputThatPollCannotWatchNeitherSpinsNorBlocks) {
 
 // A terminal that hung up reports it to every poll: it is not polled again,
 // so waits neither spin nor end early, and a wake still ends one (and is
-// used up by it: the next wait does not spin either).
+// used up by it: the next wait does not spin either). In virtual time, but
+// for the wake from another thread.
+int countedVirtualPoll(pollfd* fds, nfds_t count, int timeoutMs) {
+    ++polls;
+    return testing::virtualtime::poll(fds, count, timeoutMs);
+}
+
 TEST(TerminalPlatform, AHungUpTerminalIsNotPolledAgain) {
+    namespace virtualtime = testing::virtualtime;
     auto tty = std::make_unique<PseudoTerminal>(80, 25);
     int slave = dup(tty->slave);  // outlives the other end
-    TerminalOptions options = optionsFor(slave, slave);
-    options.poll = countedPoll;
+    TerminalOptions options = virtualOptionsFor(*tty);
+    options.inputFd = options.outputFd = slave;
+    options.poll = countedVirtualPoll;
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
     tty.reset();
     polls = 0;
-    Clock::time_point start = Clock::now();
-    terminal->sleep(300, true);
-    terminal->sleep(300, true);
-    const auto slept = Clock::now() - start;
+    const int64_t start = virtualtime::nowMs();
+    testing::sleepFor(*terminal, 300, true);
+    testing::sleepFor(*terminal, 300, true);
+    const int64_t slept = virtualtime::nowMs() - start;
     EXPECT_LE(polls.load(), 6) << "polled again and again";
     std::thread waker([terminal] {
         std::this_thread::sleep_for(milliseconds(100));
         terminal->wake();
     });
-    start = Clock::now();
+    const Clock::time_point wokenFrom = Clock::now();
     {
         // A hung-up terminal brings no key: nothing but the wake can end it.
         testing::Deadline deadline("the wake to end a wait on a hung-up terminal");
-        terminal->waitForInput();
+        testing::waitForInput(*terminal);
     }
-    const auto woken = Clock::now() - start;
+    const auto woken = Clock::now() - wokenFrom;
     waker.join();
     polls = 0;
-    terminal->sleep(300, false);
+    testing::sleepFor(*terminal, 300, false);
     EXPECT_LE(polls.load(), 3) << "the wake left the next wait polling again and again";
     environment.close();
     close(slave);
-    EXPECT_GE(slept, milliseconds(600));
+    EXPECT_GE(slept, 600);
     EXPECT_LT(woken, std::chrono::seconds(5));
 }
 
@@ -1617,9 +1692,9 @@ TEST(TerminalPlatform, AClosingSignalEndsTheGameInAWaitThoughTheThreadBlocksEver
         const char* wait;
         void (*run)(Platform&);
     } waits[] = {
-        {"a wait without a time limit", [](Platform& terminal) { terminal.waitForInput(); }},
-        {"a wait that input may end", [](Platform& terminal) { terminal.sleep(1000, true); }},
-        {"a plain sleep", [](Platform& terminal) { terminal.sleep(1000, false); }},
+        {"a wait without a time limit", [](Platform& terminal) { testing::waitForInput(terminal); }},
+        {"a wait that input may end", [](Platform& terminal) { testing::sleepFor(terminal, 1000, true); }},
+        {"a plain sleep", [](Platform& terminal) { testing::sleepFor(terminal, 1000, false); }},
     };
     static const auto blockEverySignal = [] {
         sigset_t all;
@@ -1801,7 +1876,7 @@ TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseByte
     testing::TestEnvironment environment(openTerminalPlatform(options));
     Platform* terminal = &environment.platform();
     printText("FIRST", PrintEnd::NewLine);
-    terminal->sleep(0, false);
+    testing::sleepFor(*terminal, 0, false);
     VtEmulator vt(40, 6);
     vt.feed(tty.drain());
 
@@ -1809,7 +1884,7 @@ TEST(TerminalPlatform, ATerminalThatPollCannotWatchGetsWholeFramesAndReleaseByte
     terminalWrites = 0;
     vt.feed(shownThroughAStop(tty, milliseconds(350), [&] {
         for (int line = 0; line < 4; ++line) printText("A LINE THAT WAITS FOR ITS READER", PrintEnd::NewLine);
-        terminal->sleep(0, false);
+        testing::sleepFor(*terminal, 0, false);
     }));
     EXPECT_EQ(terminalPolls.load(), 1) << "polled again";
     EXPECT_LE(terminalWrites.load(), 50) << "written again and again while the terminal took nothing";

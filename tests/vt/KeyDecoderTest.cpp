@@ -13,7 +13,7 @@
 #include "console/input/Keyboard.h"
 #include "platform/PcKeyboard.h"
 #include "platform/vt/KeyDecoder.h"
-#include "platform/vt/KeyEventQueue.h"
+#include "platform/vt/KeyInput.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::platform::vt {
@@ -782,19 +782,20 @@ TEST_F(KeyDecoderTest, ReportsATerminalSendsUnaskedAreNoKeys) {
     }
 }
 
-// The queue settles what waits for more bytes at the decoder's timeout after
+// The input settles what waits for more bytes at the decoder's timeout after
 // it began, not a millisecond before; bytes it finds waiting after a busy
 // spell go on with the sequence, bytes read that late do not.
-TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequence) {
-    KeyEventQueue queue;
+TEST_F(KeyDecoderTest, TheInputSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequence) {
+    cells::EventQueue queue;
+    KeyInput input(queue);
     const uint8_t esc = 0x1b;
-    queue.feed(&esc, 1, 1000);
-    ASSERT_TRUE(queue.settlesAtMs().has_value());
-    EXPECT_EQ(*queue.settlesAtMs(), 1000 + EscapeTimeoutMs);
-    queue.settle(1000 + EscapeTimeoutMs - 1);
+    input.feed(&esc, 1, 1000);
+    ASSERT_TRUE(input.settlesAtMs().has_value());
+    EXPECT_EQ(*input.settlesAtMs(), 1000 + EscapeTimeoutMs);
+    input.settle(1000 + EscapeTimeoutMs - 1);
     EXPECT_TRUE(queue.empty());
-    queue.settle(1000 + EscapeTimeoutMs);
-    EXPECT_FALSE(queue.settlesAtMs().has_value());
+    input.settle(1000 + EscapeTimeoutMs);
+    EXPECT_FALSE(input.settlesAtMs().has_value());
     InputEvent event;
     ASSERT_TRUE(queue.take(event));
     EXPECT_EQ(translateKeyEvent(event.key), 27);
@@ -805,7 +806,8 @@ TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequen
     } cases[] = {{true, {keys::Up}}, {false, {27, '[', 'A'}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.found ? "found waiting" : "read late");
-        KeyEventQueue late;
+        cells::EventQueue arrived;
+        KeyInput late(arrived);
         late.feed(&esc, 1, 2000);
         const uint8_t rest[] = {'[', 'A'};
         if (c.found)
@@ -813,7 +815,7 @@ TEST_F(KeyDecoderTest, TheQueueSettlesAtTheTimeoutAndFoundBytesGoOnWithTheSequen
         else
             late.feed(rest, sizeof rest, 5000);
         std::vector<KeyCode> codes;
-        while (late.take(event))
+        while (arrived.take(event))
             if (event.key.keyDown) codes.push_back(translateKeyEvent(event.key));
         EXPECT_EQ(codes, c.codes);
     }

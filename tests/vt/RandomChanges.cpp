@@ -4,6 +4,14 @@
 #include <algorithm>
 #include <string>
 
+namespace quellivax::platform::cells {
+
+void markRowsChanged(Grid& grid, int first, int last) {
+    for (int y = std::max(first, 0); y <= std::min(last, grid.height - 1); ++y) markRowChanged(grid, y, grid.width);
+}
+
+}  // namespace quellivax::platform::cells
+
 namespace quellivax::platform::vt {
 
 using namespace cells;

@@ -7,6 +7,14 @@
 
 #include "platform/cells/Grid.h"
 
+namespace quellivax::platform::cells {
+
+// Notes that rows `first` to `last` of the grid may have changed, anywhere
+// in them, as the tests change rows wholesale.
+void markRowsChanged(Grid& grid, int first, int last);
+
+}  // namespace quellivax::platform::cells
+
 namespace quellivax::platform::vt {
 
 // How a grid is changed at random. With `resizes`, one step in forty first

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <random>
 
-#include "GridConsole.h"
 #include "RandomChanges.h"
+#include "VirtualTerminal.h"
 #include "game/GameLoop.h"
 #include "platform/vt/Renderer.h"
 #include "tests/support/Keys.h"
@@ -35,7 +35,7 @@ std::string rowText(const Grid& grid, int y) {
 // speed 5 to the end; "r" for every repair.
 class Player {
 public:
-    void atWait(GridConsole& console) {
+    void atWait(VirtualTerminal& console) {
         if (console.pendingEvents() > 0) return;
         const Grid& grid = console.screen().grid();
         const int row = grid.cursor.y;
@@ -72,9 +72,9 @@ public:
 
 private:
     // A key every 150 ms, so that each is echoed in a frame of its own.
-    static void type(GridConsole& console, const testing::Keys& keys) {
+    static void type(VirtualTerminal& console, const testing::Keys& keys) {
         int64_t at = console.nowMs();
-        for (const KeyEvent& press : keys.presses) console.scheduleKey(at += 150, press);
+        for (const KeyEvent& press : keys.presses) console.keyboard().scheduleKey(at += 150, press);
     }
 
     int speedAnswers_ = 0;
@@ -103,14 +103,17 @@ CorpusPart gameStream(CorpusTerminal& terminal, int columns, int rows, bool line
     CorpusPart part;
     part.name = "game " + std::to_string(columns) + "x" + std::to_string(rows) +
                 (lineFeedReturns ? ", LF returns" : ", LF only");
-    GridConsole console(columns, rows, lineFeedReturns);
+    VirtualTerminal console(columns, rows, lineFeedReturns);
     testing::TestEnvironment environment(console);
     terminal.reset(columns, rows, lineFeedReturns, false);
     // The generator is seeded from the clock: this start gives three repairs and a win.
-    console.advanceMs(2025);
+    console.keyboard().advanceMs(2025);
     Player player;
-    console.atWait = [&](GridConsole& c) { player.atWait(c); };
-    console.onFrame = [&](GridConsole& c, const std::string& bytes) {
+    console.atWait = [&](VirtualTerminal& c) { player.atWait(c); };
+    // The initial clear went out as the console opened.
+    for (const std::string& opening : console.frames())
+        replayed(terminal, part, opening, console.screen().grid(), lineFeedReturns);
+    console.onFrame = [&](VirtualTerminal& c, const std::string& bytes) {
         replayed(terminal, part, bytes, c.screen().grid(), lineFeedReturns);
     };
     try {

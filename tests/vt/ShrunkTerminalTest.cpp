@@ -12,8 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "GridConsole.h"
+#include "VirtualTerminal.h"
 #include "game/GameLoop.h"
+#include "tests/support/FirstStatusScreen.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -21,19 +22,6 @@ namespace quellivax::platform::vt {
 namespace {
 
 using namespace cells;
-
-const char* const StatusScreen =
-    "QUELLIVAX\n"
-    "SYSTEM: STOPPED\n"
-    "ROBOT STATUS\n"
-    "PLUVASK        MIXES DOUGH\n"
-    "DAXIL          ROLLS DOUGH\n"
-    "MORVE          CUTS COOKIES\n"
-    "TULKI          PUTS COOKIES IN OVEN\n"
-    "\n"
-    "COOKIES PRODUCED:  0\n"
-    "MINUTES LEFT:  60\n"
-    "INPUT SPEED (1-5)\n";
 
 void put(GridScreen& screen, int x, int y, std::string_view text) {
     std::vector<Cell> cells;
@@ -65,19 +53,19 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
                  {3, 25, "UEL\nYST\nOBO\nLUV\nAXI\nORV\nULK\n\nOOK\nINU\nNPU\n 3\n", 2, 11}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
-        GridConsole console(80, 25);
+        VirtualTerminal console(80, 25);
         testing::TestEnvironment environment(console);
         enum { AtSpeedPrompt, Shrunk, GrownBack, Done } phase = AtSpeedPrompt;
         std::string whileShrunk, afterwards;
         int cursorX = -1, cursorY = -1;
-        console.atWait = [&](GridConsole& c) {
+        console.atWait = [&](VirtualTerminal& c) {
             if (c.pendingEvents() > 0) return;
             const Grid& grid = c.screen().grid();
             switch (phase) {
                 case AtSpeedPrompt:
                     if (grid.cursor.x != 2) return;
                     c.resizeTerminal(size.columns, size.rows);
-                    c.scheduleText(c.nowMs() + 100, "3");
+                    c.keyboard().scheduleText(c.nowMs() + 100, "3");
                     phase = Shrunk;
                     return;
                 case Shrunk:
@@ -85,13 +73,13 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
                     cursorX = c.terminal().cursorX();
                     cursorY = c.terminal().cursorY();
                     c.resizeTerminal(80, 25);
-                    c.scheduleText(c.nowMs() + 100, "\r");
+                    c.keyboard().scheduleText(c.nowMs() + 100, "\r");
                     phase = GrownBack;
                     return;
                 case GrownBack:
                     if (grid.cursor.x != 2) return;
                     afterwards = c.terminal().screen(U'_');
-                    c.scheduleText(c.nowMs() + 100, "q\r\r");
+                    c.keyboard().scheduleText(c.nowMs() + 100, "q\r\r");
                     phase = Done;
                     return;
                 case Done:
@@ -104,7 +92,7 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
         EXPECT_EQ(whileShrunk, size.shown);
         EXPECT_EQ(cursorX, size.cursorX);
         EXPECT_EQ(cursorY, size.cursorY);
-        EXPECT_EQ(afterwards, std::string(StatusScreen) +
+        EXPECT_EQ(afterwards, testing::FirstStatusScreen + "INPUT SPEED (1-5)\n" +
                                   "? 3\n"
                                   "ENTER S TO START OR Q TO QUIT.\n"
                                   "? _\n");
@@ -112,7 +100,7 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
 }
 
 // The game played on a console of 80x25 and on a terminal resized every
-// other frame (at its waits and beeps: the ticks and the repair's animation) to
+// other frame (at its waits: the ticks, the beeps and the repair's animation) to
 // one cell, one row, one column and sizes of every kind up to 80x25: its
 // buffer holds at each frame what the console's holds, each frame is the
 // window's size and shows the buffer's cells around the cursor, and grown
@@ -125,26 +113,26 @@ TEST(ShrunkTerminal, ATerminalResizedEveryOtherFrameLosesNoCell) {
     };
     // The player: an answer at each prompt (a wait without a time limit with
     // nothing typed ahead): a speed, the start, the repair, and half a speed.
-    auto player = [](testing::MemoryConsole& c, size_t& answered) {
+    auto player = [](testing::MemoryConsole& c, size_t pendingElsewhere, size_t& answered) {
         static const char* const answers[] = {"5\r", "s\r", "r\r", "2."};
-        if (c.sleepRequestMs() != testing::MemoryConsole::NoTimeLimit || c.pendingEvents() > 0) return;
+        if (c.sleepRequestMs() != testing::MemoryConsole::NoTimeLimit || c.pendingEvents() + pendingElsewhere > 0)
+            return;
         if (answered < std::size(answers)) c.scheduleText(c.nowMs(), answers[answered++]);
     };
+    // Both consoles' beeps are a terminal's, whose call returns as the tone
+    // starts: the screen is seen at each wait, a beep's included.
     std::vector<Seen> seen;
     std::string finalScreen;
     bool repairAsked = false;
     {
         testing::MemoryConsole console(80, 25);
+        console.beepLastsItsTone = false;
         testing::TestEnvironment environment(console);
         size_t answered = 0;
-        auto record = [&](testing::MemoryConsole& c) {
+        console.onSleep = [&](testing::MemoryConsole& c) {
             seen.push_back({c.bufferLines(), c.cursor(), c.visible()});
             repairAsked = repairAsked || c.screen().find("ENTER R TO REPLACE BROKEN PART") != std::string::npos;
-        };
-        console.onBeep = record;
-        console.onSleep = [&](testing::MemoryConsole& c) {
-            record(c);
-            player(c, answered);
+            player(c, 0, answered);
         };
         EXPECT_THROW(game::runGame(), testing::WaitsForever);
         finalScreen = console.screen();
@@ -154,12 +142,12 @@ TEST(ShrunkTerminal, ATerminalResizedEveryOtherFrameLosesNoCell) {
     std::mt19937 random(27);
     std::vector<std::pair<int, int>> sizes = {{1, 1}, {80, 1}, {1, 25}, {20, 5}, {2, 2}, {79, 24}, {80, 25}};
     for (int i = 0; i < 20; ++i) sizes.emplace_back(1 + int(random() % 80), 1 + int(random() % 25));
-    GridConsole console(80, 25);
+    VirtualTerminal console(80, 25);
     testing::TestEnvironment environment(console);
     size_t frames = 0, answered = 0;
     int columns = 80, rows = 25;
     // After each frame: the buffer, the frame, and now and then another size.
-    auto check = [&](GridConsole& c) {
+    auto check = [&](VirtualTerminal& c) {
         ASSERT_LT(frames, seen.size());
         const Seen& expected = seen[frames];
         SCOPED_TRACE("frame " + std::to_string(frames) + " at " + std::to_string(columns) + "x" + std::to_string(rows));
@@ -189,14 +177,9 @@ TEST(ShrunkTerminal, ATerminalResizedEveryOtherFrameLosesNoCell) {
         }
         ++frames;
     };
-    auto sendBellFrame = console.onBeep;
-    console.onBeep = [&, sendBellFrame](testing::MemoryConsole& c) {
-        sendBellFrame(c);
-        check(console);
-    };
-    console.atWait = [&](GridConsole& c) {
+    console.atWait = [&](VirtualTerminal& c) {
         check(c);
-        player(c, answered);
+        player(c.keyboard(), c.pendingEvents() - c.keyboard().pendingEvents(), answered);
     };
     EXPECT_THROW(game::runGame(), testing::WaitsForever);
     EXPECT_EQ(frames, seen.size());

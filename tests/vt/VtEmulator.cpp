@@ -11,9 +11,14 @@ namespace quellivax::platform::vt {
 
 using namespace cells;
 
+// Of its own, not the product's: the emulator's reading of the bytes shares
+// nothing with what wrote them.
 std::string utf8(char32_t c) {
-    std::string out;
-    appendUtf8(out, c);
+    if (c < 0x80) return std::string(1, char(c));
+    const int continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    const char32_t lead[] = {0xC0, 0xE0, 0xF0};
+    std::string out(1, char(lead[continuations - 1] | (c >> (6 * continuations))));
+    for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6) out += char(0x80 | ((c >> shift) & 0x3F));
     return out;
 }
 

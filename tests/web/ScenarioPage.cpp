@@ -10,6 +10,7 @@
 #include "platform/web/WebPlatform.h"
 #include "tests/scenarios/Scenarios.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 // clang-format off
 // Resolves once the test has typed the keys, given as JSON: [{"ch":97},{"vk":37},...].
@@ -75,7 +76,7 @@ int main() {
         scenario_type_keys(index, keysAsJson(scenario.keys).c_str());
         std::string result = scenario.run();
         // A sleep draws the frame, as a wait for a key would.
-        screen->sleep(1, false);
+        quellivax::testing::sleepFor(*screen, 1, false);
         scenario_report(index, scenario.name, result.c_str(), scenario.expectedResult.c_str(),
                         scenario.expectedScreen.c_str());
     }

@@ -14,11 +14,13 @@
 #include "Checks.h"
 #include "RealConsole.h"
 #include "console/input/Keyboard.h"
+#include "console/output/Output.h"
 #include "platform/PcKeyboard.h"
 #include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/MemoryConsole.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 // The program's import slot of the function, as mingw-w64 names it (32-bit
 // names carry the stdcall decoration).
@@ -374,7 +376,7 @@ void checkControlRoutine(Checks& checks, Platform& real) {
         // program waits: the next wait that may wake ends at once. No other
         // type wakes it.
         const DWORD took =
-            timed(checks, what + ": the next wait that may wake", [&] { real.sleep(request ? 2000 : 100, true); });
+            timed(checks, what + ": the next wait that may wake", [&] { sleepFor(real, request ? 2000 : 100, true); });
         checks.expect(
             request ? took < 1000 : took + EarlyMs >= 100,
             what + (request ? " wakes the next wait" : " wakes no wait") + " (took " + std::to_string(took) + " ms)");
@@ -405,7 +407,7 @@ void checkTime(Checks& checks, Platform& real) {
     int64_t counterBefore = real.performanceCounter();
     uint32_t ticksBefore = real.tickCount();
 
-    DWORD slept = timed(checks, "a plain sleep", [&] { real.sleep(SleepMs, false); });
+    DWORD slept = timed(checks, "a plain sleep", [&] { sleepFor(real, SleepMs, false); });
     checks.expect(lastsItsTime(slept, SleepMs), "a plain sleep lasts its time" + tookText(slept));
     const int64_t counted = real.performanceCounter() - counterBefore;
     const int64_t countedMs = frequency > 0 ? counted * 1000 / frequency : 0;
@@ -416,37 +418,30 @@ void checkTime(Checks& checks, Platform& real) {
                   "the tick count advances with the time slept (" + std::to_string(ticked) + " ms)");
 
     flushInput(checks);
-    slept = timed(checks, "a sleep that may wake on input, with none", [&] { real.sleep(SleepMs, true); });
+    slept = timed(checks, "a sleep that may wake on input, with none", [&] { sleepFor(real, SleepMs, true); });
     checks.expect(lastsItsTime(slept, SleepMs),
                   "a sleep that may wake on input lasts its time when none comes" + tookText(slept));
 
     typeKeys(checks, {platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
-    slept = timed(checks, "a plain sleep with input pending", [&] { real.sleep(SleepMs, false); });
+    slept = timed(checks, "a plain sleep with input pending", [&] { sleepFor(real, SleepMs, false); });
     checks.expect(lastsItsTime(slept, SleepMs), "pending input does not shorten a plain sleep" + tookText(slept));
-    slept = timed(checks, "a sleep that may wake on input, with input pending", [&] { real.sleep(5000, true); });
+    slept = timed(checks, "a sleep that may wake on input, with input pending", [&] { sleepFor(real, 5000, true); });
     checks.expect(slept < 2500, "pending input ends a sleep that may wake on input" + tookText(slept));
     flushInput(checks);
 
-    // The game's tone, and the shortest ones: the call takes the tone's time,
-    // by the counter, on a console whose Beep returns at once, as Wine's does.
-    // Timed by the lagging tick count a short one ends early now and then (a
-    // third of the time at 1 ms), so it is taken twenty times, the shortest
-    // of them told.
-    const struct {
-        DWORD ms;
-        int times;
-    } tones[] = {{250, 1}, {1, 20}, {0, 1}};
-    for (const auto& tone : tones) {
-        const std::string what = "a beep of " + std::to_string(tone.ms) + " ms";
-        DWORD shortest = INFINITE, longest = 0;
-        for (int i = 0; i < tone.times; ++i) {
-            slept = timed(checks, what, [&] { real.beep(1000, tone.ms); });
-            shortest = std::min(shortest, slept);
-            longest = std::max(longest, slept);
-        }
-        checks.expect(shortest >= tone.ms && longest < tone.ms + tone.ms / 2 + 100,
-                      what + " lasts its time" + tookText(shortest) + (tone.times > 1 ? ", the shortest" : ""));
+    // The tone is the platform's, its length the output layer's to wait out
+    // on the clock of the waits, the counter, which the tick count may lag:
+    // on a console whose Beep returns at once, as Wine's does, the call still
+    // takes the tone's time. Taken five times, the shortest and longest told.
+    DWORD shortest = INFINITE, longest = 0;
+    for (int i = 0; i < 5; ++i) {
+        slept = timed(checks, "the game's beep", [] { console::output::beep(); });
+        shortest = std::min(shortest, slept);
+        longest = std::max(longest, slept);
     }
+    checks.expect(
+        shortest >= 250 && longest < 250 + 125 + 100,
+        "a beep lasts its 250 ms" + tookText(shortest) + ", the shortest;" + tookText(longest) + ", the longest");
 }
 
 // The game's tick: a second's wait with nothing typed lasts a second, in
@@ -583,7 +578,7 @@ void checkPlatformStreams(Checks& checks, Stream input, Stream output) {
             checks.expect(!done && written == 0, "a write to " + out + " fails, with nothing written");
     }
 
-    DWORD slept = timed(checks, "a sleep that may wake on input, on " + in, [&] { real.sleep(300, true); });
+    DWORD slept = timed(checks, "a sleep that may wake on input, on " + in, [&] { sleepFor(real, 300, true); });
     checks.expect(lastsItsTime(slept, 300), "a sleep that may wake on input lasts its time on " + in + tookText(slept));
     // The clock starts before the thread is made and stops before it is joined.
     DWORD took = 0;
@@ -591,7 +586,7 @@ void checkPlatformStreams(Checks& checks, Stream input, Stream output) {
         const Stopwatch clock;
         HANDLE thread = CreateThread(nullptr, 0, &wakeLater, &real, 0, nullptr);
         checks.expect(thread != nullptr, "set-up: a thread to give the wake");
-        real.waitForInput();
+        waitForInput(real);
         took = clock.ms();
         if (thread != nullptr) {
             WaitForSingleObject(thread, INFINITE);

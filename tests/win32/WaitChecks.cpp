@@ -14,6 +14,7 @@
 #include "platform/cells/UsKeyboard.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 namespace quellivax::testing::win32 {
 
@@ -72,26 +73,26 @@ DWORD endedLater(Checks& checks, const std::string& what, Platform& real, void (
 void checkWhatEndsAWait(Checks& checks, Platform& real) {
     flushInput(checks);
     DWORD took = endedLater(checks, "a wait without a time limit, ended by a wake from another thread", real, wakeUp,
-                            [&] { real.waitForInput(); });
+                            [&] { waitForInput(real); });
     checks.expect(took >= WakeDelayMs && took < 3000,
                   "a wake from another thread ends a wait without a time limit, not before" + tookText(took));
     took = endedLater(checks, "a wait that input may end, ended by a wake from another thread", real, wakeUp,
-                      [&] { real.sleep(5000, true); });
+                      [&] { sleepFor(real, 5000, true); });
     checks.expect(took >= WakeDelayMs && took < 3000,
                   "a wake from another thread ends a wait that input may end, not before" + tookText(took));
 
     real.wake();
-    took = timed(checks, "a wait without a time limit after a wake", [&] { real.waitForInput(); });
+    took = timed(checks, "a wait without a time limit after a wake", [&] { waitForInput(real); });
     checks.expect(took < 1000, "a wake given before the wait ends it at once" + tookText(took));
 
     real.wake();
-    took = timed(checks, "a plain sleep of 150 ms after a wake", [&] { real.sleep(150, false); });
+    took = timed(checks, "a plain sleep of 150 ms after a wake", [&] { sleepFor(real, 150, false); });
     checks.expect(took + EarlyMs >= 150, "a wake does not shorten a plain sleep" + tookText(took));
-    took = timed(checks, "a wait that input may end after a plain sleep", [&] { real.sleep(5000, true); });
+    took = timed(checks, "a wait that input may end after a plain sleep", [&] { sleepFor(real, 5000, true); });
     checks.expect(took < 1000, "the wake a plain sleep left ends the next wait" + tookText(took));
 
     typeKeys(checks, {platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
-    took = timed(checks, "a wait without a time limit with input pending", [&] { real.waitForInput(); });
+    took = timed(checks, "a wait without a time limit with input pending", [&] { waitForInput(real); });
     checks.expect(took < 1000, "pending input ends a wait without a time limit at once" + tookText(took));
     flushInput(checks);
 }
@@ -104,16 +105,16 @@ void checkTheWaitsEdges(Checks& checks, Platform& real) {
         for (uint32_t ms : {0u, 1u}) {
             const std::string what = std::string(wakeOnInput ? "a sleep that input may end" : "a plain sleep") +
                                      " of " + std::to_string(ms) + " ms";
-            const DWORD took = timed(checks, what, [&] { real.sleep(ms, wakeOnInput); });
+            const DWORD took = timed(checks, what, [&] { sleepFor(real, ms, wakeOnInput); });
             checks.expect(took + EarlyMs >= ms && took < 1000, what + " lasts its time" + tookText(took));
         }
     typeKeys(checks, {platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
     platform::InputEvent event;
     checks.expect(real.peekInput(event), "set-up: a key is pending");
     checks.expect(pendingEvents(checks) == 0, "set-up: the key's events are in the platform's batch");
-    DWORD took = timed(checks, "a wait without a time limit with events in the batch", [&] { real.waitForInput(); });
+    DWORD took = timed(checks, "a wait without a time limit with events in the batch", [&] { waitForInput(real); });
     checks.expect(took < 1000, "events in the batch end a wait without a time limit at once" + tookText(took));
-    took = timed(checks, "a wait that input may end with events in the batch", [&] { real.sleep(5000, true); });
+    took = timed(checks, "a wait that input may end with events in the batch", [&] { sleepFor(real, 5000, true); });
     checks.expect(took < 1000, "events in the batch end a wait that input may end at once" + tookText(took));
     while (real.readInput(event)) {}
 }

@@ -349,5 +349,29 @@ TEST_F(WindowKeysToTheGame, AltAndKeypadDigitsTypeTheirCode) {
     }
 }
 
+// A layout of the player's, which the window system tells by the key's
+// symbol, gives the character; the key stays the one at that position.
+uint8_t frenchCharacter(uint16_t virtualKey, uint32_t modifiers) {
+    if (virtualKey == 'Q') return (modifiers & ShiftPressed) != 0 ? 'A' : 'a';
+    return cells::usCharacter(virtualKey, modifiers);
+}
+
+TEST(WindowKeys, TheCharacterIsThatOfTheLayoutGiven) {
+    const struct {
+        const char* what;
+        WindowKeyEvent window;
+        KeyEvent console;
+    } cases[] = {
+        {"the key at Q", windowKey(scancode::letter('Q')), consoleKey('Q', 16, 'a', 0)},
+        {"Shift with the key at Q", windowKey(scancode::letter('Q'), keymod::LeftShift),
+         consoleKey('Q', 16, 'A', ShiftPressed)},
+        {"another key", windowKey(scancode::letter('W')), consoleKey('W', 17, 'w', 0)},
+    };
+    for (const auto& c : cases) {
+        const std::optional<KeyEvent> got = consoleKeyEvent(c.window, frenchCharacter);
+        EXPECT_TRUE(same(got, c.console)) << c.what << ": got " << describe(got);
+    }
+}
+
 }  // namespace
 }  // namespace quellivax::platform::window

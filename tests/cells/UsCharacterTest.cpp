@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/PcKeyboard.h"
+#include "platform/cells/UsCharacter.h"
 #include "platform/cells/UsKeyboard.h"
-#include "platform/window/UsCharacter.h"
 
-namespace quellivax::platform::window {
+namespace quellivax::platform::cells {
 namespace {
 
 // The terminal makes its key events from bytes by this table (usKeyForByte):
@@ -18,7 +18,7 @@ namespace {
 TEST(UsCharacter, TheKeyOfEachByteTypesIt) {
     int keys = 0;
     for (int byte = 0; byte < 256; ++byte) {
-        const std::optional<KeyEvent> key = cells::usKeyForByte(uint8_t(byte));
+        const std::optional<KeyEvent> key = usKeyForByte(uint8_t(byte));
         if (!key) continue;
         ++keys;
         EXPECT_EQ(usCharacter(key->virtualKey, key->modifiers), key->character) << "byte " << byte;
@@ -102,4 +102,4 @@ TEST(UsCharacter, AsAConsoleReportsIt) {
 }
 
 }  // namespace
-}  // namespace quellivax::platform::window
+}  // namespace quellivax::platform::cells

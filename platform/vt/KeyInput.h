@@ -1,5 +1,5 @@
-// The input events a terminal's bytes decode to, queued for the seam's peek
-// and read as a console queues its own.
+// The key events a terminal's bytes decode to, queued for the seam's peek and
+// read in the cell console's queue, as a console queues its own.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,10 @@
 
 namespace quellivax::platform::vt {
 
-class KeyEventQueue : public cells::EventQueue {
+class KeyInput {
 public:
+    // The keys go into `queue`, which outlives this.
+    explicit KeyInput(cells::EventQueue& queue) : queue_(queue) {}
     // Decodes bytes read at `nowMs`; every key they complete is queued.
     void feed(const uint8_t* bytes, size_t count, int64_t nowMs);
     // The same for bytes the program found waiting to be read at `nowMs`:
@@ -30,6 +32,7 @@ public:
 private:
     void queueDecoded();
 
+    cells::EventQueue& queue_;
     KeyDecoder decoder_;
     std::vector<KeyEvent> decoded_;
 };

@@ -1,6 +1,6 @@
 // The US layout's characters by key and modifiers, after the layout's own
 // columns: plain, Shift, Ctrl, and Ctrl with Shift.
-#include "platform/window/UsCharacter.h"
+#include "platform/cells/UsCharacter.h"
 
 #include <optional>
 
@@ -8,7 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/cells/UsKeyboard.h"
 
-namespace quellivax::platform::window {
+namespace quellivax::platform::cells {
 
 namespace {
 
@@ -53,12 +53,12 @@ uint8_t shiftedCharacter(uint16_t virtualKey) {
         case vk::Subtract:
         case vk::Decimal:
         case vk::Divide:
-            return uint8_t(cells::usBaseChar(virtualKey));
+            return uint8_t(usBaseChar(virtualKey));
         default:
             break;
     }
     for (int byte = '!'; byte <= '~'; ++byte) {
-        std::optional<KeyEvent> key = cells::usKeyForByte(uint8_t(byte));
+        std::optional<KeyEvent> key = usKeyForByte(uint8_t(byte));
         if (key && key->virtualKey == virtualKey && key->modifiers == ShiftPressed) return uint8_t(byte);
     }
     return 0;
@@ -81,7 +81,7 @@ uint8_t usCharacter(uint16_t virtualKey, uint32_t modifiers) {
     }
     if (ctrl) return controlCharacter(virtualKey, shift);
     if (shift) return shiftedCharacter(virtualKey);
-    return uint8_t(cells::usBaseChar(virtualKey));
+    return uint8_t(usBaseChar(virtualKey));
 }
 
-}  // namespace quellivax::platform::window
+}  // namespace quellivax::platform::cells
