@@ -1,0 +1,256 @@
+// The window platform in this process, under a display: the one wait's rule
+// with keys typed through the X server, wakes from another thread, the window
+// drawn anew while a wait goes on, no key left down when the focus goes, and
+// the game's repair drawn as the in-memory console draws it.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "XServer.h"
+#include "game/GameState.h"
+#include "game/Repair.h"
+#include "platform/window/WindowPlatform.h"
+#include "tests/support/TestEnvironment.h"
+
+// After GoogleTest, whose names Xlib's macros would replace.
+#include <X11/keysym.h>
+
+namespace quellivax::testing::window {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<platform::Platform> openWindow() {
+    std::string error;
+    std::unique_ptr<platform::Platform> window = platform::window::openWindowPlatform(error);
+    EXPECT_NE(window, nullptr) << error;
+    return window;
+}
+
+int64_t msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class WindowPlatform : public ::testing::Test {
+protected:
+    TestEnvironment environment{openWindow()};
+    platform::Platform& window = environment.platform();
+    platform::WaitClock clock{window};
+    XServer x;
+    WindowId id = x.findWindow("Quellivax", 10s);
+
+    void SetUp() override { ASSERT_NE(id, 0u); }
+
+    int64_t after(int64_t ms) { return clock.after(clock.now(), ms * 1000); }
+    // Takes what the queue holds; the number of key events.
+    int drain() {
+        int keys = 0;
+        platform::InputEvent event;
+        while (window.readInput(event)) keys += event.kind == platform::InputEvent::Kind::Key ? 1 : 0;
+        return keys;
+    }
+};
+
+TEST_F(WindowPlatform, AKeyEndsTheWaitOnlyUntilItsLastMomentForInput) {
+    struct Case {
+        int typedAtMs;
+        bool ends;
+    };
+    // A one-second wait that input may end for 900 ms, as the game's tick is.
+    for (const Case c : {Case{200, true}, Case{950, false}}) {
+        SCOPED_TRACE(c.typedAtMs);
+        drain();
+        std::thread typist([&] {
+            XServer typing;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.typedAtMs));
+            typing.tap(XK_a);
+        });
+        const auto start = Clock::now();
+        const bool ended = window.wait(after(1000), after(900));
+        const int64_t took = msSince(start);
+        typist.join();
+        EXPECT_EQ(ended, c.ends);
+        if (c.ends) {
+            EXPECT_GE(took, c.typedAtMs - 5);
+            EXPECT_LT(took, 900);
+        } else {
+            EXPECT_GE(took, 1000) << "ends at its deadline, never before";
+        }
+        // Either way the key is taken in: the caller finds it.
+        platform::InputEvent event;
+        ASSERT_TRUE(window.peekInput(event) || window.wait(after(2000), after(2000)));
+        ASSERT_TRUE(window.readInput(event));
+        EXPECT_TRUE(event.key.keyDown);
+        EXPECT_EQ(event.key.character, 'a');
+    }
+    // Pending as the wait begins: it ends at once; past its last moment for
+    // input, it lasts to its deadline.
+    x.tap(XK_b);
+    EXPECT_TRUE(window.wait(after(5000), after(5000)));
+    const auto start = Clock::now();
+    EXPECT_FALSE(window.wait(after(300), platform::NoInputEnds));
+    EXPECT_GE(msSince(start), 300);
+    EXPECT_GE(drain(), 1);
+}
+
+TEST_F(WindowPlatform, AWakeFromAnotherThreadEndsTheWaitOrTheNextOne) {
+    drain();
+    std::thread waker([&] {
+        std::this_thread::sleep_for(100ms);
+        window.wake();
+    });
+    auto start = Clock::now();
+    EXPECT_TRUE(window.wait(platform::NoDeadline, after(10000)));
+    EXPECT_LT(msSince(start), 2000);
+    waker.join();
+
+    // Given while no wait goes on: the next one ends at once.
+    window.wake();
+    start = Clock::now();
+    EXPECT_TRUE(window.wait(after(3000), after(3000)));
+    EXPECT_LT(msSince(start), 1000);
+
+    // Given past the wait's last moment for input: kept for the next wait.
+    std::thread late([&] {
+        std::this_thread::sleep_for(150ms);
+        window.wake();
+    });
+    EXPECT_FALSE(window.wait(after(400), after(50)));
+    late.join();
+    start = Clock::now();
+    EXPECT_TRUE(window.wait(after(3000), after(3000)));
+    EXPECT_LT(msSince(start), 1000);
+}
+
+// A screen of its own: every glyph and colour pair somewhere, the cursor in the middle.
+Screen patterned() {
+    Screen screen;
+    for (int i = 0; i < 80 * 25; ++i) screen.cells.push_back({uint8_t(i % 256), uint16_t((i / 7) % 256)});
+    screen.cursorX = 40;
+    screen.cursorY = 12;
+    return screen;
+}
+
+TEST_F(WindowPlatform, IsDrawnAnewAtItsNewSizeWhileAWaitGoesOn) {
+    const Screen screen = patterned();
+    for (int y = 0; y < 25; ++y) window.writeRow({0, int16_t(y)}, &screen.cells[size_t(y * 80)], 80);
+    window.setCursorPosition({40, 12});
+    drain();
+    // Sizes with room for 1 and 2 times the grid, and room to spare around it.
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{700, 460}, Size{1300, 805}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        std::atomic<bool> waiting{true};
+        bool shown = false;
+        Picture seen;
+        std::thread watcher([&] {
+            XServer watching;
+            watching.resize(id, size.width, size.height);
+            shown = watching.waitFor(
+                id,
+                [&](const Picture& p) {
+                    return p.width == size.width && p.height == size.height && waiting &&
+                           p == windowPicture(screen, p.width, p.height);
+                },
+                2s, seen);
+        });
+        // Input cannot end it: only the window's own events come meanwhile.
+        window.wait(after(2500), platform::NoInputEnds);
+        waiting = false;
+        watcher.join();
+        EXPECT_TRUE(shown) << firstDifference(seen, windowPicture(screen, seen.width, seen.height));
+    }
+}
+
+TEST_F(WindowPlatform, LeavesNoKeyDownWhenTheFocusGoes) {
+    drain();
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+    down.key.keysym.sym = SDLK_LSHIFT;
+    SDL_PushEvent(&down);
+    down.key.keysym.scancode = SDL_SCANCODE_X;
+    down.key.keysym.sym = SDLK_x;
+    down.key.keysym.mod = KMOD_LSHIFT;
+    SDL_PushEvent(&down);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    std::vector<platform::KeyEvent> keys;
+    platform::InputEvent event;
+    while (window.readInput(event)) keys.push_back(event.key);
+    int down_count = 0;
+    std::vector<uint16_t> held;
+    for (const platform::KeyEvent& key : keys) {
+        if (key.keyDown) {
+            held.push_back(key.virtualKey);
+            ++down_count;
+        } else {
+            std::erase(held, key.virtualKey);
+        }
+    }
+    EXPECT_EQ(down_count, 2);
+    EXPECT_TRUE(held.empty()) << held.size() << " keys left down";
+}
+
+Screen screenOf(const MemoryConsole& console) {
+    Screen screen;
+    for (int y = 0; y < console.bufferHeight(); ++y)
+        for (int x = 0; x < console.width(); ++x) screen.cells.push_back(console.cell(x, y));
+    screen.cursorX = console.cursor().x;
+    screen.cursorY = console.cursor().y;
+    screen.cursorVisible = console.visible();
+    screen.text = console.screen();
+    return screen;
+}
+
+// The repair of a broken robot, up to its confirmation.
+void breakDown(game::GameState& state) {
+    game::loadTables(state);
+    state.statusScreenShown = 1;
+    state.cookies = 100;
+    state.robots[3].status = "BROKEN";
+}
+
+TEST(WindowRepair, IsDrawnAsTheConsoleDrawsIt) {
+    Screen expected;
+    {
+        MemoryConsole console;
+        TestEnvironment environment{console};
+        breakDown(game::gameState());
+        EXPECT_THROW(game::repairFactory(game::gameState()), Stuck);
+        expected = screenOf(console);
+    }
+    ASSERT_NE(expected.text.find("ENTER R TO REPLACE BROKEN PART"), std::string::npos) << expected.text;
+
+    TestEnvironment environment{openWindow()};
+    XServer x;
+    const WindowId id = x.findWindow("Quellivax", 10s);
+    ASSERT_NE(id, 0u);
+    bool shown = false;
+    Picture seen;
+    std::thread player([&] {
+        XServer playing;
+        shown = playing.waitFor(
+            id, [&](const Picture& p) { return p == windowPicture(expected, p.width, p.height); }, 10s, seen);
+        // The answer, so that the repair goes on to its end.
+        playing.type("r\r");
+    });
+    breakDown(game::gameState());
+    game::repairFactory(game::gameState());
+    player.join();
+    EXPECT_TRUE(shown) << firstDifference(seen, windowPicture(expected, seen.width, seen.height)) << "\nexpected:\n"
+                       << expected.text;
+}
+
+}  // namespace
+}  // namespace quellivax::testing::window
