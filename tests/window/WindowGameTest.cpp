@@ -114,7 +114,9 @@ std::string scratch(const char* name) {
 std::vector<std::string> withDisplay(const std::string& audioFile) {
     std::vector<std::string> environment{"DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""),
                                          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile};
-    if (const char* home = std::getenv("HOME")) environment.push_back(std::string("HOME=") + home);
+    // The display's key (xvfb-run makes one), and where SDL may keep its files.
+    for (const char* name : {"XAUTHORITY", "HOME"})
+        if (const char* value = std::getenv(name)) environment.push_back(std::string(name) + "=" + value);
     return environment;
 }
 
