@@ -81,8 +81,19 @@ public:
     }
 
     bool writeRow(Coord start, const Cell* cells, int count) override {
+        // Cells left of the buffer are dropped here: Wine's console drops the
+        // whole write of a row that starts there, the cells inside it too.
+        if (start.x < 0) {
+            const int outside = std::min(count, -int(start.x));
+            cells += outside;
+            count -= outside;
+            start.x = 0;
+        }
         if (count <= 0) return true;
-        if (count > SHRT_MAX) return false;
+        // No buffer reaches past the last column a SHORT holds: the cells
+        // beyond it are dropped before the block's width or the row's right
+        // edge would wrap.
+        count = std::min({count, int(SHRT_MAX), SHRT_MAX - int(start.x) + 1});
         row_.resize(size_t(count));
         for (int i = 0; i < count; ++i) {
             row_[size_t(i)].Char.AsciiChar = CHAR(cells[i].ch);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -30,6 +31,8 @@ struct Watched {
     Clock::time_point startedAt;
     bool running = false;
     std::atomic<bool> watching{false};
+    std::condition_variable began;
+    bool watcherRuns = false;
 };
 
 Watched& watched() {
@@ -39,6 +42,11 @@ Watched& watched() {
 
 void watch() {
     Watched& state = watched();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.watcherRuns = true;
+    }
+    state.began.notify_all();
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         std::lock_guard<std::mutex> guard(state.lock);
@@ -62,7 +70,14 @@ public:
             state.startedAt = Clock::now();
             state.running = true;
         }
-        if (!state.watching.exchange(true)) std::thread(watch).detach();
+        // Started once, and running before the test goes on: a child a test
+        // forks while a thread starts up inherits the sanitizer runtime's
+        // allocator locked by it, and any thread that child starts hangs.
+        if (!state.watching.exchange(true)) {
+            std::thread(watch).detach();
+            std::unique_lock<std::mutex> lock(state.lock);
+            state.began.wait(lock, [&state] { return state.watcherRuns; });
+        }
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         Watched& state = watched();

@@ -26,7 +26,13 @@ public:
     // that has no rescue, ends the process as failed, with the same message.
     explicit Deadline(std::string what, std::function<void()> rescue = {},
                       std::chrono::seconds limit = std::chrono::seconds(5))
-        : what_(std::move(what)), rescue_(std::move(rescue)), thread_([this, limit] { watch(limit); }) {}
+        : what_(std::move(what)), rescue_(std::move(rescue)), thread_([this, limit] { watch(limit); }) {
+        // The thread is waiting before the test goes on: a child forked while
+        // a thread starts up inherits the sanitizer runtime's allocator locked
+        // by it, and any thread that child starts hangs on that lock.
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return started_; });
+    }
     ~Deadline() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -41,6 +47,8 @@ public:
 private:
     void watch(std::chrono::seconds limit) {
         std::unique_lock<std::mutex> lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
         if (changed_.wait_for(lock, limit, [this] { return over_; })) return;
         const std::string message = "gave up after " + std::to_string(limit.count()) + " s waiting for " + what_;
         ADD_FAILURE() << message;
@@ -59,6 +67,7 @@ private:
     std::function<void()> rescue_;
     std::mutex mutex_;
     std::condition_variable changed_;
+    bool started_ = false;
     bool over_ = false;
     std::thread thread_;
 };

@@ -3,7 +3,11 @@
 // and redirected-stream operations behave as the seam promises.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,10 @@ using platform::Cell;
 using platform::Platform;
 
 constexpr int Width = 20, BufferRows = 8, WindowRows = 5;
+// The tick count lags the performance counter by up to a tick of its own.
+constexpr DWORD TickLagMs = 20;
+// A thread of a check ends within this, or the check reports it and ends.
+constexpr DWORD ThreadLimitMs = 10000;
 
 void writeText(Platform& console, int x, int y, const std::string& text, uint16_t attribute) {
     std::vector<Cell> cells;
@@ -86,30 +94,102 @@ const ContractCase contractCases[] = {
          c.setCursorVisible(false);
          c.setWindow({0, 3, Width - 1, BufferRows - 1});
      }},
+    // The buffer's edges, at them and a cell either side.
+    {"row writes up to, across and past the right edge",
+     [](Platform& c) {
+         writeText(c, Width - 5, 1, "fghij", 0x1E);
+         writeText(c, Width - 2, 2, "abcde", 0x2E);
+         writeText(c, Width, 3, "klm", 0x3E);
+     }},
+    {"row writes from the left edge and from left of it",
+     [](Platform& c) {
+         writeText(c, 0, 1, "abc", 0x1E);
+         writeText(c, -2, 2, "abcde", 0x2E);
+         writeText(c, -5, 3, "fghij", 0x3E);
+     }},
+    {"row writes on the first and last rows and outside them",
+     [](Platform& c) {
+         writeText(c, 0, 0, "top", 0x1E);
+         writeText(c, 0, BufferRows - 1, "bottom", 0x2E);
+         writeText(c, 0, -1, "above", 0x3E);
+         writeText(c, 0, BufferRows, "below", 0x4E);
+     }},
+    {"rows as long as a row can be, from the first column and from the sixth",
+     [](Platform& c) {
+         std::vector<Cell> cells(SHRT_MAX + 1, Cell{'x', 0x1E});
+         c.writeRow({0, 1}, cells.data(), SHRT_MAX);
+         c.writeRow({5, 2}, cells.data(), SHRT_MAX);
+         c.writeRow({0, 3}, cells.data(), SHRT_MAX + 1);
+     }},
+    {"fills of no cell, of one and of a whole row",
+     [](Platform& c) {
+         c.fillRow({3, 1}, 0, 0x20);
+         c.fillRow({3, 2}, 1, 0x30);
+         c.fillRow({0, 3}, Width, 0x40);
+         c.fillRow({3, 4}, -1, 0x50);
+     }},
+    {"a scroll down by one row",
+     [](Platform& c) {
+         c.scrollRect({0, 0, Width - 1, BufferRows - 2}, 1, 0x17);
+     }},
+    {"a scroll down whose rows run past the bottom",
+     [](Platform& c) {
+         c.scrollRect({0, 0, Width - 1, 3}, BufferRows - 2, 0x17);
+     }},
+    {"a scroll of some columns",
+     [](Platform& c) {
+         c.scrollRect({5, 2, 14, 5}, 0, 0x30);
+     }},
+    // The window is moved first: a console's window follows the cursor, the
+    // in-memory console's does not.
+    {"the cursor on the last cell, kept there when put past an edge",
+     [](Platform& c) {
+         c.setWindow({0, BufferRows - WindowRows, Width - 1, BufferRows - 1});
+         c.setCursorPosition({Width - 1, BufferRows - 1});
+         c.setCursorPosition({Width, 0});
+         c.setCursorPosition({0, BufferRows});
+         c.setCursorPosition({-1, 0});
+     }},
+    {"the window at the buffer's bottom, kept there when put a row past it",
+     [](Platform& c) {
+         c.setWindow({0, BufferRows - WindowRows, Width - 1, BufferRows - 1});
+         c.setWindow({0, BufferRows - WindowRows + 1, Width - 1, BufferRows});
+         c.setWindow({1, 0, Width, WindowRows - 1});
+     }},
 };
+
+// A row write answers true whatever falls outside the buffer: only a
+// failed console call answers false.
+void checkRowWriteAnswers(Checks& checks, Platform& real) {
+    if (!resetConsole(checks, "the row writes' answers", Width, BufferRows, WindowRows)) return;
+    std::vector<Cell> cells(SHRT_MAX + 1, Cell{'x', 0x1E});
+    const struct {
+        int16_t x;
+        int count;
+    } writes[] = {{0, 0}, {0, 1}, {0, SHRT_MAX}, {0, SHRT_MAX + 1}, {5, SHRT_MAX}, {-3, 2}, {Width, 3}};
+    for (const auto& write : writes)
+        checks.expect(real.writeRow({write.x, 2}, cells.data(), write.count),
+                      "a row write of " + std::to_string(write.count) + " cells from column " +
+                          std::to_string(write.x) + " answers true");
+}
 
 void checkContract(Checks& checks, Platform& real) {
     for (const ContractCase& contract : contractCases) {
-        std::string why;
-        if (!resetConsole(Width, BufferRows, WindowRows, why)) {
-            checks.expect(false, std::string(contract.name) + ": " + why);
-            continue;
-        }
+        if (!resetConsole(checks, contract.name, Width, BufferRows, WindowRows)) continue;
         MemoryConsole memory(Width, BufferRows, WindowRows);
         letterRows(real);
         letterRows(memory);
         contract.apply(real);
         contract.apply(memory);
-        checks.expectEqual(describe(memory), describe(snapshot()), contract.name);
+        checks.expectEqual(describe(memory), describe(snapshot(checks)), contract.name);
     }
 }
 
 void checkQueries(Checks& checks, Platform& real) {
-    std::string why;
-    if (!resetConsole(Width, BufferRows, WindowRows, why)) return checks.expect(false, "queries: " + why);
+    if (!resetConsole(checks, "the queries", Width, BufferRows, WindowRows)) return;
     // The player's colours, not the grey on black the console was reset to.
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    SetConsoleTextAttribute(out, 0x1E);
+    if (!checks.setUp(SetConsoleTextAttribute(out, 0x1E), "SetConsoleTextAttribute", "the queries")) return;
     platform::ScreenBufferInfo info;
     checks.expect(real.screenBufferInfo(info), "the buffer query succeeds on a console");
     checks.expect(info.size.x == Width && info.size.y == BufferRows, "the buffer size is the console's");
@@ -123,7 +203,7 @@ void checkQueries(Checks& checks, Platform& real) {
     checks.expect(info.cursor.x == 4 && info.cursor.y == 6, "the cursor reads back where it was put");
     // A block cursor of the player's stays a block when it is hidden and shown.
     CONSOLE_CURSOR_INFO cursor{100, TRUE};
-    SetConsoleCursorInfo(out, &cursor);
+    if (!checks.setUp(SetConsoleCursorInfo(out, &cursor), "SetConsoleCursorInfo", "a block cursor")) return;
     for (bool shown : {false, true}) {
         bool visible = !shown;
         real.setCursorVisible(shown);
@@ -136,15 +216,27 @@ void checkQueries(Checks& checks, Platform& real) {
 void checkInput(Checks& checks, Platform& real) {
     checks.expect(real.inputIsConsole(), "standard input is a console");
 
+    // Processed input is added to whatever mode the console is in, each of
+    // the others left as it was, set or clear.
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
-    real.enableProcessedInput();
-    DWORD mode = 0;
-    GetConsoleMode(input, &mode);
-    checks.expect(mode == (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT),
-                  "processed input is added and the other mode flags are kept");
+    const DWORD others[] = {0, ENABLE_PROCESSED_INPUT, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT,
+                            ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT,
+                            ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_INSERT_MODE |
+                                ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS};
+    for (DWORD before : others) {
+        char name[48];
+        std::snprintf(name, sizeof name, "the input mode 0x%03lX", before);
+        if (!checks.setUp(SetConsoleMode(input, before), "SetConsoleMode", name)) continue;
+        real.enableProcessedInput();
+        DWORD mode = 0;
+        checks.setUp(GetConsoleMode(input, &mode), "GetConsoleMode", name);
+        char got[16];
+        std::snprintf(got, sizeof got, "0x%03lX", mode);
+        checks.expect(mode == (before | ENABLE_PROCESSED_INPUT),
+                      std::string(name) + " gains processed input and keeps its other flags (" + got + ")");
+    }
 
-    FlushConsoleInputBuffer(input);
+    flushInput(checks);
     platform::InputEvent event;
     checks.expect(!real.peekInput(event), "nothing is pending on an empty input");
     checks.expect(!real.readInput(event), "reading an empty input returns at once with nothing");
@@ -168,8 +260,8 @@ void checkInput(Checks& checks, Platform& real) {
                event.key.scanCode == key.scanCode && event.key.character == key.character &&
                event.key.modifiers == key.modifiers;
     };
-    typeKeys({altGrE, up});
-    putFocusEvent();
+    typeKeys(checks, {altGrE, up});
+    putFocusEvent(checks);
     for (const char* step : {"peek", "peek again", "read"}) {
         bool got = std::string(step) == "read" ? real.readInput(event) : real.peekInput(event);
         checks.expect(got && isKey(altGrE, true), std::string(step) + " gives the key press as it was put in");
@@ -203,8 +295,8 @@ void checkControlHandler(Checks& checks, Platform& real) {
     if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
         checks.note("skipped: this console raises no control events, the handler's call is not checked");
     } else {
-        DWORD start = GetTickCount();
-        while (controlType.load() == 99 && GetTickCount() - start < 5000) Sleep(10);
+        const Stopwatch clock;
+        while (controlType.load() == 99 && clock.ms() < 5000) Sleep(10);
         checks.expect(controlType.load() == 1, "the installed handler gets the control event");
         checks.expect(controlThread.load() != GetCurrentThreadId(), "the handler runs on a thread of its own");
     }
@@ -253,8 +345,10 @@ void checkControlRoutine(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
     registrations.clear();
     consoleSetCtrlHandler = pointImportAt(recordRegistration);
-    console::input::pumpConsoleInput();
-    console::input::pumpConsoleInput();
+    timed(checks, "the first two looks at the input", [] {
+        console::input::pumpConsoleInput();
+        console::input::pumpConsoleInput();
+    });
     checks.expect(registrations.size() == 1 && registrations[0].add && registrations[0].done,
                   "the first look at the input registers a control handler, once");
     PHANDLER_ROUTINE routine = registrations.empty() ? nullptr : registrations[0].routine;
@@ -269,7 +363,9 @@ void checkControlRoutine(Checks& checks, Platform& real) {
                 return 0;
             },
             &call, 0, nullptr);
-        WaitForSingleObject(thread, INFINITE);
+        if (WaitForSingleObject(thread, ThreadLimitMs) != WAIT_OBJECT_0)
+            checks.abandon("the control routine's call with type " + std::to_string(type) + " did not end within " +
+                           std::to_string(ThreadLimitMs) + " ms");
         CloseHandle(thread);
         bool request = type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT;
         std::string what = "control type " + std::to_string(type);
@@ -279,11 +375,10 @@ void checkControlRoutine(Checks& checks, Platform& real) {
         // A close request wakes the program, also when it comes before the
         // program waits: the next wait that may wake ends at once. No other
         // type wakes it.
-        const DWORD start = GetTickCount();
-        sleepFor(real, request ? 2000 : 100, true);
-        const DWORD took = GetTickCount() - start;
+        const DWORD took =
+            timed(checks, what + ": the next wait that may wake", [&] { sleepFor(real, request ? 2000 : 100, true); });
         checks.expect(
-            request ? took < 1000 : took + 20 >= 100,
+            request ? took < 1000 : took + EarlyMs >= 100,
             what + (request ? " wakes the next wait" : " wakes no wait") + " (took " + std::to_string(took) + " ms)");
     }
     console::input::removeControlHandler();
@@ -293,15 +388,17 @@ void checkControlRoutine(Checks& checks, Platform& real) {
     pointImportAt(consoleSetCtrlHandler);
 }
 
-DWORD elapsedMs(DWORD start) { return GetTickCount() - start; }
-
-// A Sleep may end up to a tick of the counter early as GetTickCount sees it.
-constexpr DWORD TickSlackMs = 20;
-
 // A wait lasts its time: it may overrun on a loaded machine, but never by half
 // its length, which a wait slept twice over would.
-bool lastsItsTime(DWORD took, DWORD ms) { return took + TickSlackMs >= ms && took < ms + ms / 2; }
-std::string tookText(DWORD ms) { return " (took " + std::to_string(ms) + " ms)"; }
+bool lastsItsTime(DWORD took, DWORD ms) { return took + EarlyMs >= ms && took < ms + ms / 2; }
+
+// A thread's body: a wake for the platform it is given, WakeDelayMs on.
+constexpr DWORD WakeDelayMs = 100;
+DWORD WINAPI wakeLater(void* platform) {
+    Sleep(WakeDelayMs);
+    static_cast<Platform*>(platform)->wake();
+    return 0;
+}
 
 void checkTime(Checks& checks, Platform& real) {
     constexpr DWORD SleepMs = 300;
@@ -310,48 +407,49 @@ void checkTime(Checks& checks, Platform& real) {
     int64_t counterBefore = real.performanceCounter();
     uint32_t ticksBefore = real.tickCount();
 
-    DWORD start = GetTickCount();
-    sleepFor(real, SleepMs, false);
-    DWORD slept = elapsedMs(start);
+    DWORD slept = timed(checks, "a plain sleep", [&] { sleepFor(real, SleepMs, false); });
     checks.expect(lastsItsTime(slept, SleepMs), "a plain sleep lasts its time" + tookText(slept));
-    checks.expect(frequency > 0 && real.performanceCounter() - counterBefore >= frequency / 10,
-                  "the counter advances with the time slept");
-    checks.expect(real.tickCount() - ticksBefore + TickSlackMs >= SleepMs,
-                  "the tick count advances with the time slept");
+    const int64_t counted = real.performanceCounter() - counterBefore;
+    const int64_t countedMs = frequency > 0 ? counted * 1000 / frequency : 0;
+    checks.expect(countedMs + EarlyMs >= slept && countedMs < slept + slept / 2,
+                  "the counter advances with the time slept, at its frequency (" + std::to_string(countedMs) + " ms)");
+    const uint32_t ticked = real.tickCount() - ticksBefore;
+    checks.expect(ticked + TickLagMs >= SleepMs && ticked < slept + slept / 2,
+                  "the tick count advances with the time slept (" + std::to_string(ticked) + " ms)");
 
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    start = GetTickCount();
-    sleepFor(real, SleepMs, true);
-    slept = elapsedMs(start);
+    flushInput(checks);
+    slept = timed(checks, "a sleep that may wake on input, with none", [&] { sleepFor(real, SleepMs, true); });
     checks.expect(lastsItsTime(slept, SleepMs),
                   "a sleep that may wake on input lasts its time when none comes" + tookText(slept));
 
-    typeKeys({platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
-    start = GetTickCount();
-    sleepFor(real, SleepMs, false);
-    slept = elapsedMs(start);
+    typeKeys(checks, {platform::KeyEvent{true, 1, 'A', 0x1E, 'a', 0}});
+    slept = timed(checks, "a plain sleep with input pending", [&] { sleepFor(real, SleepMs, false); });
     checks.expect(lastsItsTime(slept, SleepMs), "pending input does not shorten a plain sleep" + tookText(slept));
-    start = GetTickCount();
-    sleepFor(real, 5000, true);
-    checks.expect(elapsedMs(start) < 2500, "pending input ends a sleep that may wake on input");
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    slept = timed(checks, "a sleep that may wake on input, with input pending", [&] { sleepFor(real, 5000, true); });
+    checks.expect(slept < 2500, "pending input ends a sleep that may wake on input" + tookText(slept));
+    flushInput(checks);
 
     // The tone is the platform's, its length the output layer's to wait out
-    // on the clock of the waits, the counter, which the tick count may lag.
-    const int64_t beepStart = real.performanceCounter();
-    console::output::beep();
-    slept = frequency > 0 ? DWORD((real.performanceCounter() - beepStart) * 1000 / frequency) : 0;
-    checks.expect(slept >= 250 && lastsItsTime(slept, 250), "a beep lasts its 250 ms" + tookText(slept));
+    // on the clock of the waits, the counter, which the tick count may lag:
+    // on a console whose Beep returns at once, as Wine's does, the call still
+    // takes the tone's time. Taken five times, the shortest and longest told.
+    DWORD shortest = INFINITE, longest = 0;
+    for (int i = 0; i < 5; ++i) {
+        slept = timed(checks, "the game's beep", [] { console::output::beep(); });
+        shortest = std::min(shortest, slept);
+        longest = std::max(longest, slept);
+    }
+    checks.expect(
+        shortest >= 250 && longest < 250 + 125 + 100,
+        "a beep lasts its 250 ms" + tookText(shortest) + ", the shortest;" + tookText(longest) + ", the longest");
 }
 
 // The game's tick: a second's wait with nothing typed lasts a second, in
 // slices that may each end on input.
 void checkQuietWait(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
-    DWORD start = GetTickCount();
-    console::input::sleepSeconds(1);
-    DWORD slept = elapsedMs(start);
+    flushInput(checks);
+    DWORD slept = timed(checks, "a one-second wait for a key", [] { console::input::sleepSeconds(1); });
     checks.expect(lastsItsTime(slept, 1000), "a one-second wait with nothing typed lasts a second" + tookText(slept));
 }
 
@@ -359,7 +457,7 @@ void checkQuietWait(Checks& checks, Platform& real) {
 // second: they wake the platform's sleep, but the wait keeps its length.
 void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
     TestEnvironment environment(real);
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    flushInput(checks);
     std::atomic<bool> stop{false};
     HANDLE noise = CreateThread(
         nullptr, 0,
@@ -384,14 +482,13 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
             return 0;
         },
         &stop, 0, nullptr);
-    DWORD start = GetTickCount();
-    console::input::sleepSeconds(1);
-    DWORD took = elapsedMs(start);
+    DWORD took = timed(checks, "a one-second wait for a key amid events", [] { console::input::sleepSeconds(1); });
     std::string polled = console::input::pollKey();
     stop = true;
-    WaitForSingleObject(noise, INFINITE);
+    if (WaitForSingleObject(noise, ThreadLimitMs) != WAIT_OBJECT_0)
+        checks.abandon("the thread that puts in events did not end within " + std::to_string(ThreadLimitMs) + " ms");
     CloseHandle(noise);
-    FlushConsoleInputBuffer(GetStdHandle(STD_INPUT_HANDLE));
+    flushInput(checks);
     checks.expect(lastsItsTime(took, 1000),
                   "events that give no key neither shorten nor lengthen a one-second wait" + tookText(took));
     checks.expect(polled.empty(), "events that give no key queue nothing");
@@ -401,41 +498,103 @@ void checkNoiseDoesNotShortenTheWait(Checks& checks, Platform& real) {
 
 void checkPlatformOnConsole(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
-    Platform* real = &environment.platform();
-    checkContract(checks, *real);
-    checkQueries(checks, *real);
-    checkInput(checks, *real);
-    checkControlHandler(checks, *real);
-    checkControlRoutine(checks, *real);
-    checkTime(checks, *real);
-    checkQuietWait(checks, *real);
-    checkNoiseDoesNotShortenTheWait(checks, *real);
+    runChecks(checks, environment.platform(),
+              {{"the contract checks", checkContract},
+               {"the row writes' answers", checkRowWriteAnswers},
+               {"the queries", checkQueries},
+               {"the input checks", checkInput},
+               {"the control handler's check", checkControlHandler},
+               {"the control routine's checks", checkControlRoutine},
+               {"the time checks", checkTime},
+               {"the quiet wait's check", checkQuietWait},
+               {"the wait amid events", checkNoiseDoesNotShortenTheWait}});
 }
 
-void checkPlatformRedirected(Checks& checks) {
+namespace {
+Checks* exitReport = nullptr;
+}
+
+// The end the program takes: the C runtime's exit steps run (they flush its
+// streams), and then the process ends with the status given; the parent
+// sees both.
+void checkExit(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
-    Platform* real = &environment.platform();
+    exitReport = &checks;
+    checks.setUp(std::atexit([] { exitReport->note("ok: the exit steps ran before the process ended"); }) == 0,
+                 "atexit");
+    checks.note("the platform ends the process with " + std::to_string(ExitStatus));
+    environment.platform().exitProcess(int(ExitStatus));
+}
+
+// The platform on each state of its standard streams. Output that is not a
+// console takes the bytes (a file) or refuses them (no handle); input that is
+// not a console gives its bytes to its end, and then a wait for input ends
+// only by its time or a wake.
+void checkPlatformStreams(Checks& checks, Stream input, Stream output) {
+    TestEnvironment environment(platform::win32::openWin32Platform());
+    Platform& real = environment.platform();
+    const char* names[] = {"console", "file", "missing"};
+    const std::string in = std::string(names[int(input)]) + " input", out = std::string(names[int(output)]) + " output";
+
     platform::ScreenBufferInfo info;
-    checks.expect(!real->screenBufferInfo(info), "the buffer query fails on redirected output");
     bool visible = false;
-    checks.expect(!real->cursorVisible(visible), "the cursor query fails on redirected output");
-    checks.expect(!real->inputIsConsole(), "redirected input is not a console");
+    const bool console = output == Stream::Console;
+    checks.expect(real.screenBufferInfo(info) == console,
+                  "the buffer query " + std::string(console ? "succeeds" : "fails") + " on " + out);
+    checks.expect(real.cursorVisible(visible) == console,
+                  "the cursor query " + std::string(console ? "succeeds" : "fails") + " on " + out);
+    checks.expect(real.inputIsConsole() == (input == Stream::Console),
+                  in + (input == Stream::Console ? " is" : " is not") + " a console");
+    // Asked of what is no console, each call does nothing and ends.
+    timed(checks, "the console calls on " + in + " and " + out, [&] {
+        real.enableProcessedInput();
+        real.setCursorPosition({1, 1});
+        real.setCursorVisible(true);
+        real.fillRow({0, 0}, 3, 7);
+        platform::InputEvent event;
+        checks.expect(!real.peekInput(event) && !real.readInput(event), "no event is pending on " + in);
+    });
 
-    std::string read;
-    for (int byte = real->readStdinByte(); byte != -1; byte = real->readStdinByte()) read += char(byte);
-    checks.expectEqual(RedirectedInput, read, "redirected input is read byte for byte, CR, Ctrl+Z and 0 included");
-    checks.expect(real->readStdinByte() == -1, "the end of the input stays the end");
+    if (input != Stream::Console) {
+        const std::string expected = input == Stream::File ? RedirectedInput : "";
+        std::string read;
+        timed(checks, in + " read to its end", [&] {
+            for (int byte = real.readStdinByte(); byte != -1 && read.size() <= expected.size();
+                 byte = real.readStdinByte())
+                read += char(byte);
+        });
+        checks.expectEqual(
+            expected, read,
+            input == Stream::File ? in + " is read byte for byte, CR, Ctrl+Z and 0 included" : in + " ends at once");
+        checks.expect(real.readStdinByte() == -1, "the end of " + in + " stays the end");
+    }
+    if (output != Stream::Console) {
+        size_t written = 0;
+        auto bytes = reinterpret_cast<const uint8_t*>(RedirectedOutput.data());
+        const bool done = real.writeStdout(bytes, RedirectedOutput.size(), written);
+        if (output == Stream::File)
+            checks.expect(done && written == RedirectedOutput.size(), "the bytes are written to " + out);
+        else
+            checks.expect(!done && written == 0, "a write to " + out + " fails, with nothing written");
+    }
 
-    size_t written = 0;
-    auto bytes = reinterpret_cast<const uint8_t*>(RedirectedOutput.data());
-    checks.expect(real->writeStdout(bytes, RedirectedOutput.size(), written) && written == RedirectedOutput.size(),
-                  "the bytes are written to redirected output");
-
-    DWORD start = GetTickCount();
-    sleepFor(*real, 300, true);
-    DWORD slept = elapsedMs(start);
-    checks.expect(lastsItsTime(slept, 300),
-                  "a sleep that may wake on input lasts its time on redirected input" + tookText(slept));
+    DWORD slept = timed(checks, "a sleep that may wake on input, on " + in, [&] { sleepFor(real, 300, true); });
+    checks.expect(lastsItsTime(slept, 300), "a sleep that may wake on input lasts its time on " + in + tookText(slept));
+    // The clock starts before the thread is made and stops before it is joined.
+    DWORD took = 0;
+    timed(checks, "a wait without a time limit on " + in + ", for a wake from another thread", [&] {
+        const Stopwatch clock;
+        HANDLE thread = CreateThread(nullptr, 0, &wakeLater, &real, 0, nullptr);
+        checks.expect(thread != nullptr, "set-up: a thread to give the wake");
+        waitForInput(real);
+        took = clock.ms();
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        }
+    });
+    checks.expect(took >= WakeDelayMs && took < 3000,
+                  "a wake ends a wait without a time limit on " + in + ", not before" + tookText(took));
 }
 
 }  // namespace quellivax::testing::win32

@@ -2,8 +2,6 @@
 // directly, so that what the platform did can be seen from outside it.
 #include "RealConsole.h"
 
-#include <windows.h>
-
 #include <cstdio>
 
 namespace quellivax::testing::win32 {
@@ -26,51 +24,60 @@ INPUT_RECORD keyRecord(const platform::KeyEvent& key, bool down) {
     return record;
 }
 
-void writeRecords(const std::vector<INPUT_RECORD>& records) {
-    if (records.empty()) return;
-    DWORD written = 0;
-    WriteConsoleInputA(input(), records.data(), DWORD(records.size()), &written);
-}
+std::string text(int number) { return std::to_string(number); }
 
 }  // namespace
 
-bool resetConsole(int width, int bufferHeight, int windowHeight, std::string& why) {
+bool resetConsole(Checks& checks, const std::string& context, int width, int bufferHeight, int windowHeight) {
+    const std::string geometry = text(width) + "x" + text(bufferHeight) + "/" + text(windowHeight);
     HANDLE out = output();
     // A window of one cell fits every buffer size; then the buffer, then the window.
     SMALL_RECT tiny{0, 0, 0, 0};
-    SetConsoleWindowInfo(out, TRUE, &tiny);
-    if (!SetConsoleScreenBufferSize(out, COORD{SHORT(width), SHORT(bufferHeight)})) {
-        why = "the console refused a buffer of " + std::to_string(width) + "x" + std::to_string(bufferHeight);
+    if (!checks.setUp(SetConsoleWindowInfo(out, TRUE, &tiny), "SetConsoleWindowInfo to one cell", context))
         return false;
-    }
+    if (!checks.setUp(SetConsoleScreenBufferSize(out, COORD{SHORT(width), SHORT(bufferHeight)}),
+                      "SetConsoleScreenBufferSize", context))
+        return false;
     SMALL_RECT window{0, 0, SHORT(width - 1), SHORT(windowHeight - 1)};
-    if (!SetConsoleWindowInfo(out, TRUE, &window)) {
-        why = "the console refused a window of " + std::to_string(windowHeight) + " rows";
+    if (!checks.setUp(SetConsoleWindowInfo(out, TRUE, &window), "SetConsoleWindowInfo to the window", context))
+        return false;
+    if (!checks.setUp(SetConsoleTextAttribute(out, 7), "SetConsoleTextAttribute", context)) return false;
+    DWORD coloured = 0, blanked = 0;
+    const DWORD cells = DWORD(width) * DWORD(bufferHeight);
+    if (!checks.setUp(FillConsoleOutputAttribute(out, 7, cells, COORD{0, 0}, &coloured), "FillConsoleOutputAttribute",
+                      context))
+        return false;
+    if (!checks.setUp(FillConsoleOutputCharacterA(out, ' ', cells, COORD{0, 0}, &blanked),
+                      "FillConsoleOutputCharacterA", context))
+        return false;
+    if (coloured != cells || blanked != cells) {
+        checks.expect(false, "set-up of " + context + ": the fills reached " + text(int(coloured)) + " and " +
+                                 text(int(blanked)) + " of " + text(int(cells)) + " cells");
         return false;
     }
-    SetConsoleTextAttribute(out, 7);
-    DWORD done = 0;
-    DWORD cells = DWORD(width) * DWORD(bufferHeight);
-    FillConsoleOutputAttribute(out, 7, cells, COORD{0, 0}, &done);
-    FillConsoleOutputCharacterA(out, ' ', cells, COORD{0, 0}, &done);
-    SetConsoleCursorPosition(out, COORD{0, 0});
+    if (!checks.setUp(SetConsoleCursorPosition(out, COORD{0, 0}), "SetConsoleCursorPosition", context)) return false;
     CONSOLE_CURSOR_INFO cursor{25, TRUE};
-    SetConsoleCursorInfo(out, &cursor);
-    FlushConsoleInputBuffer(input());
+    if (!checks.setUp(SetConsoleCursorInfo(out, &cursor), "SetConsoleCursorInfo", context)) return false;
+    if (!checks.setUp(FlushConsoleInputBuffer(input()), "FlushConsoleInputBuffer", context)) return false;
 
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(out, &info) || info.dwSize.X != width || info.dwSize.Y != bufferHeight ||
-        info.srWindow.Top != 0 || info.srWindow.Bottom != windowHeight - 1 || info.srWindow.Right != width - 1) {
-        why = "the console does not show the geometry it was given";
+    if (!checks.setUp(GetConsoleScreenBufferInfo(out, &info), "GetConsoleScreenBufferInfo", context)) return false;
+    if (info.dwSize.X != width || info.dwSize.Y != bufferHeight || info.srWindow.Left != 0 || info.srWindow.Top != 0 ||
+        info.srWindow.Bottom != windowHeight - 1 || info.srWindow.Right != width - 1) {
+        checks.expect(false, "set-up of " + context + ": the console shows " + text(info.dwSize.X) + "x" +
+                                 text(info.dwSize.Y) + " with a window of " + text(info.srWindow.Left) + "," +
+                                 text(info.srWindow.Top) + "-" + text(info.srWindow.Right) + "," +
+                                 text(info.srWindow.Bottom) + ", not " + geometry);
         return false;
     }
     return true;
 }
 
-MemoryConsole snapshot() {
+MemoryConsole snapshot(Checks& checks) {
     HANDLE out = output();
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(out, &info)) return MemoryConsole(1, 1);
+    if (!checks.setUp(GetConsoleScreenBufferInfo(out, &info), "GetConsoleScreenBufferInfo for a snapshot"))
+        return MemoryConsole(1, 1);
     int width = info.dwSize.X, height = info.dwSize.Y;
     MemoryConsole copy(width, height, info.srWindow.Bottom - info.srWindow.Top + 1);
     copy.setWindow({info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom});
@@ -78,8 +85,11 @@ MemoryConsole snapshot() {
     std::vector<WORD> attributes(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         DWORD read = 0;
-        ReadConsoleOutputCharacterA(out, chars.data(), DWORD(width), COORD{0, SHORT(y)}, &read);
-        ReadConsoleOutputAttribute(out, attributes.data(), DWORD(width), COORD{0, SHORT(y)}, &read);
+        if (!checks.setUp(ReadConsoleOutputCharacterA(out, chars.data(), DWORD(width), COORD{0, SHORT(y)}, &read),
+                          "ReadConsoleOutputCharacterA") ||
+            !checks.setUp(ReadConsoleOutputAttribute(out, attributes.data(), DWORD(width), COORD{0, SHORT(y)}, &read),
+                          "ReadConsoleOutputAttribute"))
+            break;
         for (int x = 0; x < width; ++x) {
             copy.setAttribute(attributes[size_t(x)]);
             copy.putText(x, y, std::string(1, chars[size_t(x)]));
@@ -88,7 +98,8 @@ MemoryConsole snapshot() {
     copy.setAttribute(info.wAttributes);
     copy.setCursor(info.dwCursorPosition.X, info.dwCursorPosition.Y);
     CONSOLE_CURSOR_INFO cursor;
-    if (GetConsoleCursorInfo(out, &cursor)) copy.setCursorVisible(cursor.bVisible != FALSE);
+    if (checks.setUp(GetConsoleCursorInfo(out, &cursor), "GetConsoleCursorInfo for a snapshot"))
+        copy.setCursorVisible(cursor.bVisible != FALSE);
     return copy;
 }
 
@@ -111,20 +122,38 @@ std::string describe(const MemoryConsole& console) {
     return text;
 }
 
-void typeKeys(const std::vector<platform::KeyEvent>& keys) {
+void putRecords(Checks& checks, const std::vector<INPUT_RECORD>& records) {
+    if (records.empty()) return;
+    DWORD written = 0;
+    if (checks.setUp(WriteConsoleInputA(input(), records.data(), DWORD(records.size()), &written),
+                     "WriteConsoleInputA") &&
+        written != records.size())
+        checks.expect(false, "set-up: WriteConsoleInputA put " + text(int(written)) + " of " +
+                                 text(int(records.size())) + " records into the input");
+}
+
+void typeKeys(Checks& checks, const std::vector<platform::KeyEvent>& keys) {
     std::vector<INPUT_RECORD> records;
     for (const platform::KeyEvent& key : keys) {
         records.push_back(keyRecord(key, true));
         records.push_back(keyRecord(key, false));
     }
-    writeRecords(records);
+    putRecords(checks, records);
 }
 
-void putFocusEvent() {
+void putFocusEvent(Checks& checks) {
     INPUT_RECORD record{};
     record.EventType = FOCUS_EVENT;
     record.Event.FocusEvent.bSetFocus = TRUE;
-    writeRecords({record});
+    putRecords(checks, {record});
+}
+
+void flushInput(Checks& checks) { checks.setUp(FlushConsoleInputBuffer(input()), "FlushConsoleInputBuffer"); }
+
+DWORD pendingEvents(Checks& checks) {
+    DWORD count = 0;
+    checks.setUp(GetNumberOfConsoleInputEvents(input(), &count), "GetNumberOfConsoleInputEvents");
+    return count;
 }
 
 }  // namespace quellivax::testing::win32

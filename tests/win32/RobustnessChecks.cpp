@@ -21,12 +21,6 @@ namespace {
 
 using console::output::PrintEnd;
 
-DWORD pendingEvents() {
-    DWORD count = 0;
-    GetNumberOfConsoleInputEvents(GetStdHandle(STD_INPUT_HANDLE), &count);
-    return count;
-}
-
 std::vector<platform::KeyEvent> typed(const std::string& text) {
     std::vector<platform::KeyEvent> keys;
     for (char c : text)
@@ -63,32 +57,85 @@ std::vector<INPUT_RECORD> randomEvents(std::mt19937& random, int count) {
     return records;
 }
 
-void checkRandomInput(Checks& checks) {
-    std::string why;
-    if (!resetConsole(40, 10, 10, why)) return checks.expect(false, "random input: " + why);
+void checkRandomInput(Checks& checks, platform::Platform&) {
+    if (!resetConsole(checks, "random input", 40, 10, 10)) return;
     resetAllState();
     console::output::clearScreen();
 
     std::mt19937 random(20261222);
     for (int round = 0; round < 20; ++round) {
-        std::vector<INPUT_RECORD> records = randomEvents(random, 200);
-        DWORD written = 0;
-        WriteConsoleInputA(GetStdHandle(STD_INPUT_HANDLE), records.data(), DWORD(records.size()), &written);
-        console::input::pumpConsoleInput();
-        while (console::input::takeKey() != console::input::NoKey) {}
-        checks.expect(pendingEvents() == 0, "round " + std::to_string(round) + ": the pump drains every event");
+        const std::string name = "random input, round " + std::to_string(round);
+        putRecords(checks, randomEvents(random, 200));
+        timed(checks, name + ": the pump and the keys taken", [] {
+            console::input::pumpConsoleInput();
+            while (console::input::takeKey() != console::input::NoKey) {}
+        });
+        checks.expect(pendingEvents(checks) == 0, name + ": the pump drains every event");
     }
-    typeKeys(typed("ok\r"));
-    checks.expectEqual("ok", console::input::inputLine(), "after random events a typed line is still read");
+    typeKeys(checks, typed("ok\r"));
+    std::string line;
+    timed(checks, "a line typed after random events", [&] { line = console::input::inputLine(); });
+    checks.expectEqual("ok", line, "after random events a typed line is still read");
 }
 
-void checkResizedConsole(Checks& checks) {
+// A key as Wine's console in a terminal gives it, pressed and released: the
+// cursor and editing keys without the enhanced flag, Esc with character 0,
+// Home as most terminals send it (ESC [ 1 ~) with no key at all.
+struct WineKey {
+    WORD virtualKey, scanCode;
+    char character;
+    DWORD state = 0;
+};
+
+std::vector<INPUT_RECORD> wineKeys(const std::vector<WineKey>& keys) {
+    std::vector<INPUT_RECORD> records;
+    // Between keys, the other kinds of event a console gives.
+    const WORD others[] = {MOUSE_EVENT, FOCUS_EVENT, MENU_EVENT, WINDOW_BUFFER_SIZE_EVENT};
+    for (size_t i = 0; i < keys.size(); ++i) {
+        for (BOOL down : {TRUE, FALSE}) {
+            INPUT_RECORD record{};
+            record.EventType = KEY_EVENT;
+            record.Event.KeyEvent = {down, 1, keys[i].virtualKey, keys[i].scanCode, {}, keys[i].state};
+            record.Event.KeyEvent.uChar.AsciiChar = keys[i].character;
+            records.push_back(record);
+        }
+        INPUT_RECORD other{};
+        other.EventType = others[i % std::size(others)];
+        if (other.EventType == WINDOW_BUFFER_SIZE_EVENT) other.Event.WindowBufferSizeEvent.dwSize = COORD{40, 10};
+        if (other.EventType == MOUSE_EVENT) other.Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+        records.push_back(other);
+    }
+    return records;
+}
+
+// An answer edited with keys as Wine's console sends them, a close request
+// among them: each editing key acts as it would with the flags a Windows
+// console gives, Esc with character 0 and the key of no key do nothing, and
+// the close request's Alt+F4 changes nothing in the line.
+void checkWinesKeys(Checks& checks, platform::Platform&) {
+    if (!resetConsole(checks, "Wine's keys", 40, 10, 10)) return;
+    resetAllState();
+    console::output::clearScreen();
+    const WineKey a{'A', 0x1E, 'a'}, b{'B', 0x30, 'b'}, c{'C', 0x2E, 'c'}, x{'X', 0x2D, 'X', SHIFT_PRESSED},
+        y{'Y', 0x15, 'Y', SHIFT_PRESSED}, z{'Z', 0x2C, 'Z', SHIFT_PRESSED};
+    const WineKey left{VK_LEFT, 0x4B, 0}, home{VK_HOME, 0x47, 0}, end{VK_END, 0x4F, 0}, del{VK_DELETE, 0x53, 0},
+        backspace{VK_BACK, 0x0E, '\b'}, esc{VK_ESCAPE, 0x01, 0}, noKey{0, 0, 0}, enter{VK_RETURN, 0x1C, '\r'};
+    const WineKey altDown{VK_MENU, 0x38, 0, LEFT_ALT_PRESSED}, altA{'A', 0x1E, 'a', LEFT_ALT_PRESSED};
+    putRecords(checks, wineKeys({a, b, c, left, left, x, home, y, end, z, esc, noKey, altDown, altA, left, del,
+                                 backspace, enter}));
+    console::input::onConsoleControl(platform::CtrlCloseEvent);
+    std::string line;
+    timed(checks, "a line typed with Wine's keys", [&] { line = console::input::inputLine(); });
+    checks.expectEqual("YaXb", line, "a line edited with keys as Wine's console sends them");
+    checks.expectEqual("? YaXb\n_\n", snapshot(checks).screen('_'), "the edited line as the console shows it");
+}
+
+void checkResizedConsole(Checks& checks, platform::Platform&) {
     struct Step {
         int width, bufferHeight, windowHeight;
     };
     // The first geometry fixes the print region; the others change under it.
     const Step steps[] = {{30, 12, 12}, {20, 6, 6}, {40, 20, 8}, {12, 30, 3}, {30, 12, 12}};
-    std::string why;
     resetAllState();
     bool first = true;
     int n = 0;
@@ -96,12 +143,8 @@ void checkResizedConsole(Checks& checks) {
         std::string geometry = std::to_string(step.width);
         geometry += "x" + std::to_string(step.bufferHeight);
         geometry += "/" + std::to_string(step.windowHeight);
-        if (!resetConsole(step.width, step.bufferHeight, step.windowHeight, why)) {
-            std::string failure = "resized console " + geometry;
-            failure += ": " + why;
-            checks.expect(false, failure);
-            continue;
-        }
+        const std::string name = "the console resized to " + geometry;
+        if (!resetConsole(checks, name, step.width, step.bufferHeight, step.windowHeight)) continue;
         if (first) console::output::clearScreen();
         first = false;
         for (int i = 0; i < 25; ++i)
@@ -109,8 +152,10 @@ void checkResizedConsole(Checks& checks) {
                                        PrintEnd::NewLine);
         console::output::printText("ZONE", PrintEnd::NextZone);
         std::string answer = "answer" + std::to_string(n);
-        typeKeys(typed(answer + "\r"));
-        checks.expectEqual(answer, console::input::inputLine(), "a line is read on the resized console " + geometry);
+        typeKeys(checks, typed(answer + "\r"));
+        std::string line;
+        timed(checks, name + ": a typed line", [&] { line = console::input::inputLine(); });
+        checks.expectEqual(answer, line, "a line is read on " + name);
         console::output::clearScreen();
     }
 }
@@ -119,8 +164,10 @@ void checkResizedConsole(Checks& checks) {
 
 void checkRobustness(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
-    checkRandomInput(checks);
-    checkResizedConsole(checks);
+    runChecks(checks, environment.platform(),
+              {{"the random input's checks", checkRandomInput},
+               {"the check of Wine's keys", checkWinesKeys},
+               {"the resized console's checks", checkResizedConsole}});
 }
 
 }  // namespace quellivax::testing::win32

@@ -12,21 +12,21 @@ namespace quellivax::testing::win32 {
 void checkScenarios(Checks& checks) {
     TestEnvironment environment(platform::win32::openWin32Platform());
     for (const scenarios::Scenario& scenario : scenarios::allScenarios()) {
-        std::string why;
-        if (!resetConsole(scenario.console.width, scenario.console.bufferHeight, scenario.console.windowHeight, why)) {
-            checks.expect(false, std::string(scenario.name) + ": " + why);
+        const std::string name = scenario.name;
+        Bound bound(checks, "the scenario \"" + name + "\"", 60000);
+        if (!resetConsole(checks, name, scenario.console.width, scenario.console.bufferHeight,
+                          scenario.console.windowHeight))
             continue;
-        }
         resetAllState();
-        typeKeys(scenario.keys);
+        typeKeys(checks, scenario.keys);
 
-        std::string result = scenario.run();
-        MemoryConsole seen = snapshot();
-        checks.expectEqual(scenario.expectedResult, result, std::string(scenario.name) + ": what was read");
-        checks.expectEqual(scenario.expectedScreen, seen.screen('_'), std::string(scenario.name) + ": the window");
+        std::string result;
+        timed(checks, name + ": its run", [&] { result = scenario.run(); });
+        MemoryConsole seen = snapshot(checks);
+        checks.expectEqual(scenario.expectedResult, result, name + ": what was read");
+        checks.expectEqual(scenario.expectedScreen, seen.screen('_'), name + ": the window");
         if (!scenario.expectedBuffer.empty())
-            checks.expectEqual(scenario.expectedBuffer, trimmedRows(seen.bufferLines()),
-                               std::string(scenario.name) + ": the buffer");
+            checks.expectEqual(scenario.expectedBuffer, trimmedRows(seen.bufferLines()), name + ": the buffer");
     }
 }
 

@@ -20,7 +20,10 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 # The tests use this prefix too (see tests/win32/CMakeLists.txt). Its server and
 # services start here with their streams on /dev/null, so that none of them
 # holds ctest's output pipe; the server is stopped on every way out, and gone
-# before the stage ends.
+# before the stage ends. The server stays up for the whole stage: it can start
+# only in a prefix folder that is there, and without it the first program's
+# own server ends whenever no program runs, its services with it, to start
+# afresh with the next test.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 stop_server() {
   wineserver -k >/dev/null 2>&1
@@ -28,8 +31,12 @@ stop_server() {
 }
 trap stop_server EXIT
 trap 'exit 143' TERM INT
-wineserver -p </dev/null >/dev/null 2>&1 || true
-wineboot -i </dev/null >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+# Status 2: a server of this prefix runs already.
+wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ] || { echo "stage: the Wine server did not start" >&2; exit 1; }
+# The prefix's services live for the whole stage, started without address
+# randomization as cmake/wine-run starts every program (it says why).
+setarch "$(uname -m)" -R wineboot -i </dev/null >/dev/null 2>&1
 
 cd "$build"
 timeout --kill-after=10 900 ctest --output-on-failure --timeout 300
