@@ -180,7 +180,7 @@ TEST_F(LineEditorTest, UpAndDownAtAFullRowsWidth) {
         fresh.typeWhenIdle(c.keys.events());
         fresh.typeWhenIdle(Keys(Enter).events());
         std::string expected = letters;
-        expected.insert(c.insertedAt, "X");
+        expected.insert(c.insertedAt, 1, 'X');
         EXPECT_EQ(inputLine(), expected);
         const std::string shown = "? " + expected;
         std::string rows;

@@ -290,18 +290,6 @@ TEST(ResizeStorm, ATerminalResized200TimesASecondLosesNoCell) {
 }
 
 #ifdef QUELLIVAX_GAME_BINARY
-// The state of a process from /proc: 'T' while it is stopped.
-char processState(pid_t pid) {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return '?';
-    char text[512] = {};
-    size_t n = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    const char* end = std::strrchr(text, ')');
-    return end != nullptr && end + 2 < text + n ? end[2] : '?';
-}
-
 void spinFor(std::chrono::microseconds time) {
     const Clock::time_point until = Clock::now() + time;
     while (Clock::now() < until) {}
@@ -339,9 +327,11 @@ struct Game {
     int end(std::chrono::seconds limit) {
         const Clock::time_point until = Clock::now() + limit;
         int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
+        // Each stop is reported here once (the test is the parent), so each is continued.
+        for (pid_t seen;
+             (seen = waitpid(pid, &status, WNOHANG | WUNTRACED)) == 0 || (seen == pid && WIFSTOPPED(status));) {
+            if (seen == pid) kill(pid, SIGCONT);
             if (Clock::now() > until) return -1;
-            if (processState(pid) == 'T') kill(pid, SIGCONT);
             tty.read();
             poll(nullptr, 0, 5);
         }

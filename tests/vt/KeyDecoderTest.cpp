@@ -682,7 +682,9 @@ namespace {
 // case ends in "x" where what comes after it must come through as itself.
 TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
     const std::string csi = "\x1b[";
-    auto zeros = [](int n) { return std::string(size_t(n), '0'); };
+    // CSI and n zeros, built by appending: g++ 12's optimizer warns falsely
+    // (-Wrestrict) of the inserting `csi + std::string(...)`.
+    auto csiZeros = [&csi](int n) { return std::string(csi).append(size_t(n), '0'); };
     const KeyCode x = 'x';
     const struct {
         const char* what;
@@ -690,9 +692,9 @@ TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
         std::vector<KeyCode> codes;
     } cases[] = {
         // The parameters "0...01;5" of 15, 16 (the most) and 17 bytes.
-        {"15 bytes of parameters", csi + zeros(12) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
-        {"16 bytes of parameters", csi + zeros(13) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
-        {"17 bytes of parameters", csi + zeros(14) + "1;5Ax", {x}},
+        {"15 bytes of parameters", csiZeros(12) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
+        {"16 bytes of parameters", csiZeros(13) + "1;5Ax", {expectedCode("Up", Ctrl), x}},
+        {"17 bytes of parameters", csiZeros(14) + "1;5Ax", {x}},
         // The numbered keys: the first, the last, and past them.
         {"CSI 0 ~", csi + "0~x", {x}},
         {"CSI 1 ~", csi + "1~x", {expectedCode("Home", 0), x}},
@@ -735,7 +737,7 @@ TEST_F(KeyDecoderTest, EveryBoundAtItAndOneStepEitherSide) {
         {"CR in CSI", csi + "1\r", {13}},
         {"Tab in SS3", "\x1bO\t", {9}},
         {"CR after CSI [", csi + "[\r", {13}},
-        {"CR in a sequence too long", csi + zeros(20) + "\r", {13}},
+        {"CR in a sequence too long", csiZeros(20) + "\r", {13}},
         {"CR in a UTF-8 character", "\xe2\x96\r", {13}},
     };
     for (const auto& c : cases) {
