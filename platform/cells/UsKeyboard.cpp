@@ -128,7 +128,7 @@ std::optional<KeyEvent> usKeyForByte(uint8_t byte) {
         const char upper = char(byte >= 'a' ? byte - 'a' + 'A' : byte);
         key.virtualKey = vk::letter(upper);
         key.scanCode = scan::letter(upper);
-        if (byte == upper) key.modifiers = ShiftPressed;
+        if (byte == uint8_t(upper)) key.modifiers = ShiftPressed;
         return key;
     }
     for (const PrintableKey& entry : printableKeys) {
