@@ -24,11 +24,12 @@ Placement placeScreen(int columns, int rows, int width, int height) {
 
 namespace {
 
-// Fills the rectangle, clipped to the canvas.
+// Fills the rectangle, clipped to the canvas: nothing of one wholly outside it.
 void fill(Canvas& canvas, int left, int top, int width, int height, uint32_t colour) {
     const int right = std::min(left + width, canvas.width), bottom = std::min(top + height, canvas.height);
     left = std::max(left, 0);
     top = std::max(top, 0);
+    if (left >= right) return;
     for (int y = top; y < bottom; ++y)
         std::fill(canvas.pixels + y * canvas.pitch + left, canvas.pixels + y * canvas.pitch + right, colour);
 }
