@@ -1,7 +1,8 @@
 // The game's program in a window, under a display: its screens read back
 // from the X server and held pixel for pixel to the same game's screens in
 // the in-memory console drawn from the font; the tone it plays read back from
-// SDL's disk audio; the close button; and no display at all.
+// SDL's disk audio; the close button, the signals and the end of a game;
+// and no display at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,9 @@
 #include "XServer.h"
 #include "game/GameLoop.h"
 #include "tests/support/TestEnvironment.h"
+
+// After GoogleTest, whose names Xlib's macros would replace.
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -125,6 +130,7 @@ bool shows(const Picture& seen, const Screen& screen) { return seen == windowPic
 // The game's program with the disk audio, its window found.
 class WindowGame : public ::testing::Test {
 protected:
+    Watchdog watchdog{60s};
     XServer x;
     Game game;
     const std::string audio = scratch("tone.raw"), errors = scratch("errors.txt");
@@ -166,9 +172,11 @@ protected:
 TEST_F(WindowGame, ShowsTheFirstScreenAsTheConsoleDrawsItAndEndsAtTheCloseButton) {
     const std::vector<Screen> first = gameScreens({}, 1);
     ASSERT_EQ(first.size(), 1u);
-    const XServer::Box box = x.boxOf(window);
-    EXPECT_TRUE(box.width % 640 == 0 && box.width / 640 == box.height / 400 && box.height % 400 == 0)
-        << box.width << "x" << box.height << ": the window opens at a whole scale of the grid";
+    const XServer::Box box = x.boxOf(window), screen = x.screen();
+    const int scale = std::min(screen.width / 640, screen.height / 400);
+    EXPECT_TRUE(box.width == 640 * scale && box.height == 400 * scale)
+        << box.width << "x" << box.height << " on a screen of " << screen.width << "x" << screen.height
+        << ": the window opens at the largest whole scale of the grid the screen has room for";
     EXPECT_TRUE(comesToShow(first));
     // At a prompt, whose answer to the close request is another prompt.
     closeAndExpectTheHangUpStatus();
@@ -226,6 +234,34 @@ TEST_F(WindowGame, ShowsTheWorkingFactoryAndPlaysTheToneOnADeviceOpenForItAlone)
     EXPECT_LT(silenceMs, 100.0) << "the device was open for the tone alone";
 }
 
+TEST_F(WindowGame, EndsAsTheOtherPlatformsEndAtASignalAnInterruptAndTheGamesEnd) {
+    const std::vector<Screen> first = gameScreens({}, 1);
+    ASSERT_TRUE(comesToShow(first));
+    // Ctrl+C at the first prompt: the game does not answer it.
+    x.press(XK_Control_L, true);
+    x.tap(XK_c);
+    x.press(XK_Control_L, false);
+    int status = game.end(10s);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "Ctrl+C: status " << status;
+
+    ASSERT_TRUE(game.start(withDisplay(audio), errors));
+    window = x.findWindow("Quellivax", 10s);
+    ASSERT_NE(window, 0u) << readFile(errors);
+    ASSERT_TRUE(comesToShow(first));
+    kill(game.pid, SIGTERM);
+    status = game.end(10s);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "SIGTERM: status " << status;
+
+    // A speed, quit, and the final screen's Enter: the whole game, status 0.
+    ASSERT_TRUE(game.start(withDisplay(audio), errors));
+    window = x.findWindow("Quellivax", 10s);
+    ASSERT_NE(window, 0u) << readFile(errors);
+    ASSERT_TRUE(comesToShow(first));
+    x.type("5\rq\r\r");
+    status = game.end(20s);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game's end: status " << status;
+}
+
 TEST(WindowWithoutDisplay, SaysSoSaysSoInOneLineAndFails) {
     struct Case {
         const char* what;
@@ -234,6 +270,7 @@ TEST(WindowWithoutDisplay, SaysSoSaysSoInOneLineAndFails) {
     };
     const Case cases[] = {
         {"no display named", {}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"displays named empty", {"DISPLAY=", "WAYLAND_DISPLAY="}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
         {"a display with no server", {"DISPLAY=:97"}, "DISPLAY=:97"},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,17 @@
 // The window platform in this process, under a display: the one wait's rule
-// with keys typed through the X server, wakes from another thread, the window
-// drawn anew while a wait goes on, no key left down when the focus goes, and
-// the game's repair drawn as the in-memory console draws it.
+// with keys typed through the X server, wakes from another thread, the beep's
+// call, the window drawn anew while a wait goes on and without OpenGL, keys
+// typed through the server as a console reports them, no key left down when
+// the focus goes, and the game's repair drawn as the in-memory console draws
+// it.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,6 +43,7 @@ int64_t msSince(Clock::time_point start) {
 
 class WindowPlatform : public ::testing::Test {
 protected:
+    Watchdog watchdog{60s};
     TestEnvironment environment{openWindow()};
     platform::Platform& window = environment.platform();
     platform::WaitClock clock{window};
@@ -125,6 +131,85 @@ TEST_F(WindowPlatform, AWakeFromAnotherThreadEndsTheWaitOrTheNextOne) {
     start = Clock::now();
     EXPECT_TRUE(window.wait(after(3000), after(3000)));
     EXPECT_LT(msSince(start), 1000);
+    // Taken by the wait it ended: the next lasts its time.
+    start = Clock::now();
+    EXPECT_FALSE(window.wait(after(300), after(300)));
+    EXPECT_GE(msSince(start), 300);
+}
+
+TEST_F(WindowPlatform, TheBeepLastsItsToneWhateverIsTyped) {
+    drain();
+    std::thread typist([&] {
+        XServer typing;
+        std::this_thread::sleep_for(50ms);
+        typing.tap(XK_c);
+    });
+    const auto start = Clock::now();
+    window.beep(1000, 250);
+    const int64_t took = msSince(start);
+    typist.join();
+    EXPECT_GE(took, 250);
+    EXPECT_LT(took, 1000);
+    // The key typed meanwhile is kept for the game.
+    platform::InputEvent event;
+    ASSERT_TRUE(window.peekInput(event) || window.wait(after(2000), after(2000)));
+    ASSERT_TRUE(window.readInput(event));
+    EXPECT_EQ(event.key.character, 'c');
+}
+
+TEST_F(WindowPlatform, DrawsWithoutOpenGL) {
+    const std::vector<platform::Cell> row(80, platform::Cell{219, 0x1E});
+    window.writeRow({0, 0}, row.data(), 80);
+    window.wait(after(50), platform::NoInputEnds);
+    std::ifstream in("/proc/self/maps");
+    const std::string maps{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(maps.empty());
+    for (const char* library : {"libGL", "libEGL", "libOpenGL"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+}
+
+TEST_F(WindowPlatform, KeysTypedThroughTheServerAsAConsoleReportsThem) {
+    struct Case {
+        const char* what;
+        unsigned long modifier;  // held around the key, or 0
+        unsigned long keysym;
+        uint16_t virtualKey;
+        uint8_t character;
+        uint32_t modifiers;  // of those the game looks at
+    };
+    // Under Xvfb Num Lock is off: the keypad's 7 is Home.
+    const Case cases[] = {
+        {"Shift+Tab", XK_Shift_L, XK_Tab, 0x09, 9, platform::ShiftPressed},
+        {"Ctrl+[", XK_Control_L, XK_bracketleft, 0xDB, 27, platform::LeftCtrlPressed},
+        {"Shift+A", XK_Shift_L, XK_a, 'A', 'A', platform::ShiftPressed},
+        {"the keypad's 7", 0, XK_KP_Home, 0x24, 0, 0},
+        {"Alt+keypad 6", XK_Alt_L, XK_KP_Right, 0x27, 0, platform::LeftAltPressed},
+    };
+    constexpr uint32_t Watched = platform::ShiftPressed | platform::LeftCtrlPressed | platform::LeftAltPressed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drain();
+        XServer typing;
+        if (c.modifier != 0) typing.press(c.modifier, true);
+        typing.tap(c.keysym);
+        if (c.modifier != 0) typing.press(c.modifier, false);
+        // The key's press, past the modifier's.
+        std::optional<platform::KeyEvent> pressed;
+        const auto start = Clock::now();
+        while (!pressed && msSince(start) < 5000) {
+            platform::InputEvent event;
+            if (!window.readInput(event)) {
+                window.wait(after(100), after(100));
+                continue;
+            }
+            const uint16_t vk = event.key.virtualKey;
+            if (event.key.keyDown && vk != 0x10 && vk != 0x11 && vk != 0x12) pressed = event.key;
+        }
+        ASSERT_TRUE(pressed.has_value());
+        EXPECT_EQ(pressed->virtualKey, c.virtualKey);
+        EXPECT_EQ(pressed->character, c.character);
+        EXPECT_EQ(pressed->modifiers & Watched, c.modifiers);
+    }
 }
 
 // A screen of its own: every glyph and colour pair somewhere, the cursor in the middle.
@@ -222,6 +307,7 @@ void breakDown(game::GameState& state) {
 }
 
 TEST(WindowRepair, IsDrawnAsTheConsoleDrawsIt) {
+    Watchdog watchdog{60s};
     Screen expected;
     {
         MemoryConsole console;

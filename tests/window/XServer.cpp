@@ -9,7 +9,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/window/Glyphs.h"
@@ -126,6 +129,10 @@ XServer::Box XServer::boxOf(::Window window) {
     return {x, y, attributes.width, attributes.height};
 }
 
+XServer::Box XServer::screen() {
+    return {0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+}
+
 Picture XServer::read(const Box& box) {
     Picture picture;
     XImage* image = XGetImage(display_, DefaultRootWindow(display_), box.x, box.y, unsigned(box.width),
@@ -192,6 +199,32 @@ void XServer::close(::Window window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XSync(display_, False);
+}
+
+struct Watchdog::State {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
+
+Watchdog::Watchdog(std::chrono::seconds patience) : state_(std::make_unique<State>()) {
+    state_->thread = std::thread([state = state_.get(), patience] {
+        std::unique_lock<std::mutex> guard(state->lock);
+        if (state->done.wait_for(guard, patience, [state] { return state->finished; })) return;
+        std::fprintf(stderr, "the test outlasted its %lld s: a wait did not end\n", (long long)patience.count());
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+}
+
+Watchdog::~Watchdog() {
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->finished = true;
+    }
+    state_->done.notify_all();
+    state_->thread.join();
 }
 
 }  // namespace quellivax::testing::window

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
         int x, y, width, height;
     };
     Box boxOf(WindowId window);
+    // The whole screen, as a window opening on it has it.
+    Box screen();
     // What the screen shows of `box`, read from the root window.
     Picture read(const Box& box);
     // Waits until `wanted` holds of what the window shows (its box read anew
@@ -74,6 +77,20 @@ public:
 
 private:
     _XDisplay* display_ = nullptr;
+};
+
+// Ends the test's process, failing, when it is still alive after
+// `patience`: a wait that never ends fails by this deadline, not by ctest's.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds patience);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 // The picture the window must show of `screen` in a window of `width` x
