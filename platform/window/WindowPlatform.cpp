@@ -19,6 +19,7 @@
 
 #include "platform/cells/CellConsole.h"
 #include "platform/window/Glyphs.h"
+#include "platform/window/Icon.h"
 #include "platform/window/Tone.h"
 #include "platform/window/WindowKeys.h"
 #include "platform/window/WindowScreen.h"
@@ -110,6 +111,7 @@ public:
             return false;
         }
         SDL_SetWindowMinimumSize(window_, PictureWidth, PictureHeight);
+        setIcon();
         origin_ = SDL_GetPerformanceCounter();
         screen().resize(Columns, Rows);
         present();
@@ -239,6 +241,15 @@ protected:
     }
 
 private:
+    void setIcon() {
+        std::array<uint32_t, IconSize* IconSize> pixels = iconPixels();
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), IconSize, IconSize, 32, IconSize * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (icon == nullptr) return;
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+
     // Paints rows `first` to `last` (the whole window when whole_) and shows them.
     void paint(SDL_Surface* surface, const cells::Grid& frame, int first, int last) {
         // A window surface of another depth is painted through one of 32 bits.

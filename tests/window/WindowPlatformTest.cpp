@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "XServer.h"
 #include "game/GameState.h"
 #include "game/Repair.h"
+#include "platform/window/Icon.h"
 #include "platform/window/WindowPlatform.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -166,6 +168,15 @@ TEST_F(WindowPlatform, DrawsWithoutOpenGL) {
     ASSERT_FALSE(maps.empty());
     for (const char* library : {"libGL", "libEGL", "libOpenGL"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+}
+
+TEST_F(WindowPlatform, ShowsItsIcon) {
+    const std::vector<uint32_t> icon = x.iconOf(id);
+    const auto expected = platform::window::iconPixels();
+    ASSERT_EQ(icon.size(), expected.size() + 2) << "the window's _NET_WM_ICON";
+    EXPECT_EQ(icon[0], uint32_t(platform::window::IconSize));
+    EXPECT_EQ(icon[1], uint32_t(platform::window::IconSize));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), icon.begin() + 2));
 }
 
 TEST_F(WindowPlatform, KeysTypedThroughTheServerAsAConsoleReportsThem) {

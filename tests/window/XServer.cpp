@@ -129,6 +129,23 @@ XServer::Box XServer::boxOf(::Window window) {
     return {x, y, attributes.width, attributes.height};
 }
 
+std::vector<uint32_t> XServer::iconOf(::Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<uint32_t> icon;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const long* items = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < count; ++i) icon.push_back(uint32_t(items[i]));
+    }
+    if (data != nullptr) XFree(data);
+    return icon;
+}
+
 XServer::Box XServer::screen() {
     return {0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
 }

@@ -58,6 +58,8 @@ public:
         int x, y, width, height;
     };
     Box boxOf(WindowId window);
+    // The window's _NET_WM_ICON: width, height, then the 0xAARRGGBB pixels.
+    std::vector<uint32_t> iconOf(WindowId window);
     // The whole screen, as a window opening on it has it.
     Box screen();
     // What the screen shows of `box`, read from the root window.
