@@ -56,7 +56,14 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUELLIVAX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) --target quellivax -j $(JOBS)
 	$(MAKE) -s -C bench OUT=$(CURDIR)/$(BENCH_BUILD)/bench
-	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench $(BENCH_ARGS)
+	@# The window's rows where SDL 2, XTest and Xvfb are (tools/ensure-deps window-test); else bench.py says so.
+	@if [ -f /usr/include/SDL2/SDL.h ] && [ -f /usr/include/X11/extensions/XTest.h ] && command -v Xvfb >/dev/null; then \
+	  cmake -S . -B $(BENCH_BUILD)-window -DQUELLIVAX_PLATFORM=window -DCMAKE_BUILD_TYPE=Release \
+	    -DQUELLIVAX_TESTS=OFF >/dev/null && \
+	  cmake --build $(BENCH_BUILD)-window --target quellivax -j $(JOBS) && \
+	  $(MAKE) -s -C bench window OUT=$(CURDIR)/$(BENCH_BUILD)/bench; fi
+	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench \
+	  --window-game $(BENCH_BUILD)-window/quellivax-window $(BENCH_ARGS)
 
 window:
 	@tools/ensure-deps window
