@@ -263,6 +263,44 @@ TEST_F(WindowPlatform, IsDrawnAnewAtItsNewSizeWhileAWaitGoesOn) {
         watcher.join();
         EXPECT_TRUE(shown) << firstDifference(seen, windowPicture(screen, seen.width, seen.height));
     }
+    // Resized while a row low down changed: the new size drawn whole, not
+    // from the changed row on.
+    Screen changed = screen;
+    for (int column = 0; column < 80; ++column)
+        changed.cells[size_t(20 * 80 + column)] = {uint8_t('A' + column % 26), 0x1F};
+    window.writeRow({0, 20}, &changed.cells[20 * 80], 80);
+    x.resize(id, 900, 500);
+    std::this_thread::sleep_for(200ms);  // the new size reaches the program's queue
+    window.wait(after(100), platform::NoInputEnds);
+    Picture last;
+    EXPECT_TRUE(x.waitFor(
+        id, [&](const Picture& p) { return p.width == 900 && p == windowPicture(changed, p.width, p.height); }, 2s,
+        last))
+        << firstDifference(last, windowPicture(changed, last.width, last.height));
+}
+
+TEST_F(WindowPlatform, IsDrawnAgainWhereAnotherWindowCoveredIt) {
+    const Screen screen = patterned();
+    for (int y = 0; y < 25; ++y) window.writeRow({0, int16_t(y)}, &screen.cells[size_t(y * 80)], 80);
+    window.setCursorPosition({40, 12});
+    window.wait(after(100), platform::NoInputEnds);
+    Picture seen;
+    ASSERT_TRUE(x.waitFor(id, [&](const Picture& p) { return p == windowPicture(screen, p.width, p.height); }, 2s, seen))
+        << firstDifference(seen, windowPicture(screen, seen.width, seen.height));
+    // A white window over part of it, then gone: what it covered is exposed.
+    const XServer::Box box = x.boxOf(id);
+    x.cover({box.x + 50, box.y + 40, box.width / 2, box.height / 2});
+    std::atomic<bool> waiting{true};
+    bool shown = false;
+    std::thread watcher([&] {
+        XServer watching;
+        shown = watching.waitFor(
+            id, [&](const Picture& p) { return waiting && p == windowPicture(screen, p.width, p.height); }, 2s, seen);
+    });
+    window.wait(after(2500), platform::NoInputEnds);
+    waiting = false;
+    watcher.join();
+    EXPECT_TRUE(shown) << firstDifference(seen, windowPicture(screen, seen.width, seen.height));
 }
 
 TEST_F(WindowPlatform, LeavesNoKeyDownWhenTheFocusGoes) {

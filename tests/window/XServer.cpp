@@ -206,6 +206,25 @@ void XServer::resize(::Window window, int width, int height) {
     XSync(display_, False);
 }
 
+void XServer::cover(const Box& box) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const ::Window cover = XCreateWindow(display_, DefaultRootWindow(display_), box.x, box.y, unsigned(box.width),
+                                         unsigned(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                         CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    // Shown: its middle is white on the screen.
+    for (int tries = 0; tries < 200; ++tries) {
+        const Picture middle = read({box.x + box.width / 2, box.y + box.height / 2, 1, 1});
+        if (!middle.pixels.empty() && middle.pixels[0] == 0xFFFFFF) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+}
+
 void XServer::close(::Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -74,6 +74,8 @@ public:
     void press(unsigned long keysym, bool down);
     void type(const std::string& text);  // letters, digits and \r
     void resize(WindowId window, int width, int height);
+    // A white window of its own over `box` until it is drawn, then gone.
+    void cover(const Box& box);
     // The window manager's close message, as the close button sends it.
     void close(WindowId window);
 
