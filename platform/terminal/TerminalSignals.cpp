@@ -13,6 +13,9 @@
 //     ends after its close request.
 //   SIGWINCH: noted; the platform reads the new size before its next frame,
 //     and a program blocked in a wait is woken to draw it (so is one resumed).
+// An interrupt, a quit, a hang-up, a termination or a suspend that the
+// parent left ignored (nohup, a shell's background job, a runner without job
+// control) stays ignored: the game goes on as the parent asked.
 // Once a closing signal (an interrupt, a quit, a hang-up, a termination, a
 // crash) has begun the process's end, nothing takes the terminal again: not
 // a continue, not the end of a suspend, not a frame. One whose handler writes
@@ -90,6 +93,17 @@ void installHandler(int signalNumber, void (*handler)(int), int flags) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
     sigaction(signalNumber, &action, nullptr);
+}
+
+// Whether the process started with the signal ignored.
+bool ignoredFromTheStart(int signalNumber) {
+    struct sigaction current {};
+    return sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// The handler, unless the signal came ignored.
+void answerUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
+    if (!ignoredFromTheStart(signalNumber)) installHandler(signalNumber, handler, flags);
 }
 
 // The signal's default action, unblocked for the calling thread, so that
@@ -249,15 +263,18 @@ void ProcessSignals::answer() {
     signal(SIGPIPE, SIG_IGN);
     installHandler(SIGWINCH, onResize, SA_RESTART);
     installHandler(SIGCONT, onContinue, SA_RESTART);
-    installHandler(SIGTSTP, onSuspend, SA_RESTART);
-    for (int fatal : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        installHandler(fatal, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+    answerUnlessIgnored(SIGTSTP, onSuspend, SA_RESTART);
+    for (int ending : {SIGINT, SIGQUIT}) answerUnlessIgnored(ending, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+    // A crash is answered whatever the parent set: its default ends the
+    // process all the same.
+    for (int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        installHandler(crash, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
     closeThread_ = startCloseThread();
     for (int close : {SIGHUP, SIGTERM}) {
         if (closeThread_) {
-            installHandler(close, onCloseSignal, SA_RESTART);
+            answerUnlessIgnored(close, onCloseSignal, SA_RESTART);
         } else {
-            installHandler(close, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
+            answerUnlessIgnored(close, onFatalSignal, int(SA_RESETHAND | SA_NODEFER));
         }
     }
     std::atexit(restoreAtExit);

@@ -1,5 +1,5 @@
 // The cell console of the platforms that speak escape sequences.
-// Besides the renderer's sequences (listed in Renderer.cpp) it sends:
+// Besides the renderer's sequences (listed in RendererOutput.cpp) it sends:
 //   BEL     0x07                the bell of a beep, at the end of a frame
 #include "platform/vt/VtConsole.h"
 

@@ -4,7 +4,7 @@
 // The page's side of each call is the `host` object that page.mjs hands to
 // the module. The frames, the keys and the grid half of the seam are the VT
 // console's (platform/vt/VtConsole.h); the frames use only the renderer's
-// sequences (listed in Renderer.cpp).
+// sequences (listed in platform/vt/RendererOutput.cpp).
 #include "platform/web/WebPlatform.h"
 
 #include <emscripten.h>

@@ -8,21 +8,12 @@
 
 #include "GameScenario.h"
 #include "game/GameState.h"
+#include "tests/support/FirstStatusScreen.h"
 
 namespace quellivax::game::scenario {
 namespace {
 
-const std::string FirstStatusScreen =
-    "QUELLIVAX\n"
-    "SYSTEM: STOPPED\n"
-    "ROBOT STATUS\n"
-    "PLUVASK        MIXES DOUGH\n"
-    "DAXIL          ROLLS DOUGH\n"
-    "MORVE          CUTS COOKIES\n"
-    "TULKI          PUTS COOKIES IN OVEN\n"
-    "\n"
-    "COOKIES PRODUCED:  0\n"
-    "MINUTES LEFT:  60\n";
+using testing::FirstStatusScreen;
 
 // Speed 5 from the start: robot 3 reaches danger in tick 10, when 9 ticks
 // have been completed since the start. The draws sit right at the limit, so

@@ -5,6 +5,7 @@
 
 #include "game/StatusScreen.h"
 #include "runtime/Random.h"
+#include "tests/support/FirstStatusScreen.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace quellivax::game {
@@ -34,17 +35,7 @@ TEST_F(StatusScreenTest, TheFirstShowingListsJobsEvenWithABrokenRobot) {
     state.robots[2].status = "BROKEN";
     const uint32_t seed = runtime::randomGenerator().seed;
     showStatusScreen(state);
-    EXPECT_EQ(console.screen(),
-              "QUELLIVAX\n"
-              "SYSTEM: STOPPED\n"
-              "ROBOT STATUS\n"
-              "PLUVASK        MIXES DOUGH\n"
-              "DAXIL          ROLLS DOUGH\n"
-              "MORVE          CUTS COOKIES\n"
-              "TULKI          PUTS COOKIES IN OVEN\n"
-              "\n"
-              "COOKIES PRODUCED:  0\n"
-              "MINUTES LEFT:  60\n");
+    EXPECT_EQ(console.screen(), testing::FirstStatusScreen);
     EXPECT_EQ(runtime::randomGenerator().seed, seed);
 }
 

@@ -27,11 +27,6 @@ SOCKET=$WORK/tmux.socket
 SERVER_PID=
 SHELL_PID=
 
-# The first status screen's lines, as the game shows them at the start.
-FIRST_SCREEN=("QUELLIVAX" "SYSTEM: STOPPED" "ROBOT STATUS" "PLUVASK        MIXES DOUGH"
-    "DAXIL          ROLLS DOUGH" "MORVE          CUTS COOKIES" "TULKI          PUTS COOKIES IN OVEN" ""
-    "COOKIES PRODUCED:  0" "MINUTES LEFT:  60")
-
 # running <pid>: the process is there and not merely a zombie waiting to be reaped.
 running() {
     local state
@@ -96,6 +91,22 @@ finish() {
     echo "ok"
     exit 0
 }
+
+# The first status screen's lines, as the game shows them at the start: from
+# the tests' one copy of it, the lines of its raw string.
+FIRST_SCREEN=()
+read_first_screen() {
+    local line inside=
+    while IFS= read -r line; do
+        case $line in
+            *'FirstStatusScreen = R"('*) inside=1 line=${line#*'R"('} ;;
+            ')"'*) break ;;
+        esac
+        [ -z "$inside" ] || FIRST_SCREEN+=("$line")
+    done <"$(dirname "${BASH_SOURCE[0]}")/../support/FirstStatusScreen.h"
+    [ "${#FIRST_SCREEN[@]}" -gt 0 ] || { fail "no first status screen in tests/support/FirstStatusScreen.h"; finish; }
+}
+read_first_screen
 
 # The time in milliseconds: bash 5 tells it, else perl (macOS's bash is 3.2,
 # and its date has none); QUELLIVAX_TEST_CLOCK=perl takes perl's anyway.

@@ -575,6 +575,39 @@ TEST(TerminalPlatform, SignalsEndTheProcessWithTheTerminalGivenBack) {
     }
 }
 
+// A signal the parent left ignored (nohup, a shell's background job, a
+// runner without job control) stays ignored: raised at the game, it neither
+// ends nor stops it.
+TEST(TerminalPlatform, ASignalTheParentIgnoredLeavesTheGamePlaying) {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Child child;
+        child.start(
+            5,
+            [signalNumber](Platform& terminal) {
+                raise(signalNumber);
+                testing::sleepFor(terminal, 0, false);
+                // A hang-up or a termination is answered on another thread,
+                // which may not have run yet: the handler in place tells.
+                struct sigaction now {};
+                sigaction(signalNumber, nullptr, &now);
+                char playing = now.sa_handler == SIG_IGN ? 'p' : 'h';
+                [[maybe_unused]] ssize_t n = write(closeReportFd, &playing, 1);
+            },
+            [signalNumber] { signal(signalNumber, SIG_IGN); });
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+        if (WIFSTOPPED(status)) {
+            ADD_FAILURE() << "the game stopped";
+            continue;  // the child's end kills it
+        }
+        child.pid = -1;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status)) : "exit status");
+        EXPECT_EQ(child.reported(), "p");
+    }
+}
+
 // The system's poll, which tells the test the first time the platform waits
 // for the terminal to take bytes.
 int pollSayingItWaitsToWrite(pollfd* fds, nfds_t count, int timeoutMs) {

@@ -223,6 +223,28 @@ TEST(Renderer, SmallChangesCostFewBytes) {
     expectShows(vt, grid);
 }
 
+// A delete in a stretch of equal cells leaves the same row wherever in the
+// stretch it is sent: it goes where the way there and on to the next change
+// is shortest. From (3,0) both ends of the stretch are three bytes away, and
+// the next change is two cells past the stretch's right end.
+TEST(Renderer, ADeleteInAStretchGoesWhereTheWayOnIsShortest) {
+    Grid grid;
+    resizeGrid(grid, 20, 4);
+    putText(grid, 0, 1, "x.....ABCDEFGHIJKLMN");
+    grid.cursor = {3, 0};
+    TerminalView view;
+    VtEmulator vt(20, 4);
+    frame(grid, view, vt);
+    clearRowsChanged(grid);
+
+    putText(grid, 0, 1, "x....ABZDEFGHIJKLMN ");
+    markRowsChanged(grid, 1, 1);
+    grid.cursor = {0, 0};
+    const std::string bytes = frame(grid, view, vt);
+    expectShows(vt, grid);
+    EXPECT_EQ(spelledOut(bytes), spelledOut("\n..\x1b[PABZ\x1b[H"));
+}
+
 // One production tick at 80x25: the clear and the beep (the platform sends
 // the cleared screen and then BEL), then the working screen at the next wait.
 TEST(Renderer, AProductionTickCostsItsFloor) {

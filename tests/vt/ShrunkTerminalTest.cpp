@@ -14,6 +14,7 @@
 
 #include "VirtualTerminal.h"
 #include "game/GameLoop.h"
+#include "tests/support/FirstStatusScreen.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -21,19 +22,6 @@ namespace quellivax::platform::vt {
 namespace {
 
 using namespace cells;
-
-const char* const StatusScreen =
-    "QUELLIVAX\n"
-    "SYSTEM: STOPPED\n"
-    "ROBOT STATUS\n"
-    "PLUVASK        MIXES DOUGH\n"
-    "DAXIL          ROLLS DOUGH\n"
-    "MORVE          CUTS COOKIES\n"
-    "TULKI          PUTS COOKIES IN OVEN\n"
-    "\n"
-    "COOKIES PRODUCED:  0\n"
-    "MINUTES LEFT:  60\n"
-    "INPUT SPEED (1-5)\n";
 
 void put(GridScreen& screen, int x, int y, std::string_view text) {
     std::vector<Cell> cells;
@@ -104,7 +92,7 @@ TEST(ShrunkTerminal, AKeyTypedWhileShrunkLandsBehindThePromptOnceGrownBack) {
         EXPECT_EQ(whileShrunk, size.shown);
         EXPECT_EQ(cursorX, size.cursorX);
         EXPECT_EQ(cursorY, size.cursorY);
-        EXPECT_EQ(afterwards, std::string(StatusScreen) +
+        EXPECT_EQ(afterwards, testing::FirstStatusScreen + "INPUT SPEED (1-5)\n" +
                                   "? 3\n"
                                   "ENTER S TO START OR Q TO QUIT.\n"
                                   "? _\n");
