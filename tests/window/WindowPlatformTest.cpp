@@ -285,7 +285,8 @@ TEST_F(WindowPlatform, IsDrawnAgainWhereAnotherWindowCoveredIt) {
     window.setCursorPosition({40, 12});
     window.wait(after(100), platform::NoInputEnds);
     Picture seen;
-    ASSERT_TRUE(x.waitFor(id, [&](const Picture& p) { return p == windowPicture(screen, p.width, p.height); }, 2s, seen))
+    ASSERT_TRUE(x.waitFor(
+        id, [&](const Picture& p) { return p == windowPicture(screen, p.width, p.height); }, 2s, seen))
         << firstDifference(seen, windowPicture(screen, seen.width, seen.height));
     // A white window over part of it, then gone: what it covered is exposed.
     const XServer::Box box = x.boxOf(id);

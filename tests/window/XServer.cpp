@@ -210,9 +210,9 @@ void XServer::cover(const Box& box) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(display_, DefaultScreen(display_));
-    const ::Window cover = XCreateWindow(display_, DefaultRootWindow(display_), box.x, box.y, unsigned(box.width),
-                                         unsigned(box.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                         CWOverrideRedirect | CWBackPixel, &attributes);
+    const ::Window cover =
+        XCreateWindow(display_, DefaultRootWindow(display_), box.x, box.y, unsigned(box.width), unsigned(box.height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display_, cover);
     XSync(display_, False);
     // Shown: its middle is white on the screen.
