@@ -197,9 +197,13 @@ public:
         return n == 1 ? byte : -1;
     }
 
+    // SDL is not shut down first: the end of the process closes the window.
+    // An event that came during SDL's wait sends the window a wake-up message
+    // on a connection of SDL's own, and a window destroyed before the server
+    // takes that message gets an X error, on which Xlib ends the process with
+    // status 1 whatever it was to end with.
     [[noreturn]] void exitProcess(int code) override {
         present();
-        closeWindow();
         std::fflush(nullptr);
         _exit(code);
     }
@@ -365,8 +369,8 @@ private:
         endBySignal(SIGHUP);
     }
 
+    // As exitProcess, without shutting SDL down first.
     [[noreturn]] void endBySignal(int signalNumber) {
-        closeWindow();
         std::fflush(nullptr);
         signal(signalNumber, SIG_DFL);
         raise(signalNumber);

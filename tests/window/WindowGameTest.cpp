@@ -165,7 +165,8 @@ protected:
     void closeAndExpectTheHangUpStatus() {
         x.close(window);
         const int status = game.end(10s);
-        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "status " << status;
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP)
+            << "status " << status << "; it said: " << readFile(errors);
     }
 };
 
