@@ -1,19 +1,24 @@
-// What the browser page costs, measured in headless Chromium: the sizes of the
-// site, the time from loading the page to its first screen, the time from a
-// key to its echo in the line editor, and the tab's CPU while the game waits
-// at a prompt. A measurement, not a test: nothing in it passes or fails.
-//   node bench/web/web_bench.mjs [build-web] [loads=15] [keys=40] [idle seconds=10]
-import { readdirSync, readFileSync } from 'node:fs';
+// What the browser page costs, measured in headless Chromium or Firefox
+// (QUELLIVAX_BROWSER, as for the tests): the sizes of the site, the bytes a
+// first load and an unchanged reload take from the server, the time from
+// loading the page to its first screen, the time from a key to its echo in the
+// line editor, and the processor time of all the browser's processes while the
+// game waits at a prompt, beside the same browser showing about:blank. A
+// measurement, not a test: nothing in it passes or fails.
+//   node bench/web/web_bench.mjs [build-web] [loads=15] [keys=40] [idle seconds=20] [rounds=3]
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [buildArg = 'build-web', loadsArg = '15', keysArg = '40', idleArg = '10'] = process.argv.slice(2);
+const [buildArg = 'build-web', loadsArg = '15', keysArg = '40', idleArg = '20', roundsArg = '3'] = process.argv.slice(2);
 process.env.QUELLIVAX_WEB_BUILD = resolve(buildArg);
-const { openBrowser, openPage, siteDir, waitForScreen } = await import('../../tests/web/browser.mjs');
+const { engine, openBrowser, openPage, siteDir, waitForScreen, answer } = await import('../../tests/web/browser.mjs');
 
 const loads = Number(loadsArg);
 const keys = Number(keysArg);
 const idleSeconds = Number(idleArg);
+const rounds = Number(roundsArg);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -34,6 +39,28 @@ for (const file of files) {
 const wasm = readFileSync(join(siteDir, 'quellivax.wasm'));
 
 const session = await openBrowser();
+
+// The bytes the server has sent, on every connection it took.
+const sockets = new Set();
+session.server.on('connection', (socket) => sockets.add(socket));
+const sentBytes = () => [...sockets].reduce((sum, socket) => sum + socket.bytesWritten, 0);
+
+// --- the site over the wire: a first load in a fresh page with nothing
+// cached, then the same page loaded again unchanged.
+async function servedBytes() {
+  const { page } = await openPage(session);
+  const loaded = async (load) => {
+    const before = sentBytes();
+    await load();
+    await waitForScreen(page, 'INPUT SPEED (1-5)\n?');
+    return sentBytes() - before;
+  };
+  const first = await loaded(() => page.goto(`${session.origin}/`));
+  const again = await loaded(() => page.reload());
+  await page.close();
+  return { first, again };
+}
+const served = await servedBytes();
 
 // --- load to first screen: a fresh browser context each time (no cache), the
 // moment the DOM shows the prompt, on the page's clock from navigation start.
@@ -80,63 +107,108 @@ await page.evaluate(() => {
 for (let i = 0; i < keys; ++i) {
   await page.keyboard.press(String.fromCharCode(97 + (i % 26)));
   await page.waitForFunction(() => window.echoes.at(-1).drawn !== null, { timeout: 5000 });
-  await new Promise((done) => setTimeout(done, 30 + (i % 7) * 3));
+  await sleep(30 + (i % 7) * 3);
 }
 const echoes = await page.evaluate(() => window.echoes);
 const toParsed = echoes.map((e) => e.parsed - e.key);
 const toDrawn = echoes.map((e) => e.drawn - e.key);
+await page.close();
 
-// --- CPU at a prompt: Escape clears the line, then the page is left alone;
-// the sleeps the program begins and the timers the page sets meanwhile are
-// counted (a wait for a key sets none).
-await page.keyboard.press('Escape');
-await new Promise((done) => setTimeout(done, 500));
-await page.evaluate(() => {
-  const { host } = window.quellivax;
-  window.idle = { looks: 0, frames: 0, timers: 0 };
-  const sleep = host.sleep.bind(host);
-  host.sleep = (...args) => { window.idle.looks++; return sleep(...args); };
-  const write = host.write.bind(host);
-  host.write = (bytes) => { window.idle.frames++; write(bytes); };
-  const setTimer = window.setTimeout.bind(window);
-  window.setTimeout = (...args) => { window.idle.timers++; return setTimer(...args); };
-});
-const cdp = await page.createCDPSession();
-await cdp.send('Performance.enable');
-const browserCdp = await session.browser.target().createCDPSession();
-const rendererCpu = async () => {
-  const { processInfo } = await browserCdp.send('SystemInfo.getProcessInfo');
-  return processInfo.filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
-};
-const metric = async (name) => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value;
-const before = { task: await metric('TaskDuration'), script: await metric('ScriptDuration'), cpu: await rendererCpu() };
-await new Promise((done) => setTimeout(done, idleSeconds * 1000));
-const afterIdle = { task: await metric('TaskDuration'), script: await metric('ScriptDuration'), cpu: await rendererCpu() };
-const idle = await page.evaluate(() => window.idle);
-// The same tab with nothing of the game running (its end, as the close request
-// ends it): what the browser spends on a page that only sits there.
-await page.evaluate(() => window.quellivax.host.finish('closed'));
-const still = { task: await metric('TaskDuration'), cpu: await rendererCpu() };
-await new Promise((done) => setTimeout(done, idleSeconds * 1000));
-const afterStill = { task: await metric('TaskDuration'), cpu: await rendererCpu() };
+// --- idle: the processor time of the browser's own process and of every
+// process under it (renderers, GPU, audio, ...), from /proc, per idle minute.
+// A game at its start request after keys (a speed, a letter typed and erased,
+// its sound's context left to idle), then about:blank in the same browser,
+// round after round; the medians, and their ratio.
+const clockTicks = 100; // USER_HZ: /proc's unit on Linux
+function treeSeconds(root) {
+  const parents = new Map();
+  const spent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(name), Number(fields[1]));
+      // Its own time and that of its children that have ended.
+      spent.set(Number(name), fields.slice(11, 15).reduce((sum, field) => sum + Number(field), 0));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  let total = 0;
+  for (const [pid, ticks] of spent) {
+    let at = pid;
+    while (at > 1 && at !== root) at = parents.get(at) ?? 0;
+    if (at === root) total += ticks;
+  }
+  return total / clockTicks;
+}
+const idle = { game: [], blank: [], looks: 0, timers: 0, frames: 0, audio: new Set() };
+const hasProc = existsSync('/proc/self/stat');
+const browserPid = session.browser.process()?.pid;
+async function idleMinute() {
+  const start = treeSeconds(browserPid);
+  await sleep(idleSeconds * 1000);
+  return ((treeSeconds(browserPid) - start) * 60) / idleSeconds;
+}
+if (hasProc && browserPid) {
+  for (let round = 0; round < rounds; ++round) {
+    const game = await session.browser.newPage();
+    await game.goto(`${session.origin}/`);
+    await waitForScreen(game, 'INPUT SPEED (1-5)\n?');
+    await answer(game, '5');
+    await waitForScreen(game, 'ENTER S TO START OR Q TO QUIT.\n?');
+    await game.keyboard.press('x');
+    await game.keyboard.press('Backspace');
+    // The page's sound idles a second and a half after the last key.
+    await sleep(3000);
+    await game.evaluate(() => {
+      const { host } = window.quellivax;
+      window.idle = { looks: 0, frames: 0, timers: 0 };
+      const sleep = host.sleep.bind(host);
+      host.sleep = (...args) => { window.idle.looks++; return sleep(...args); };
+      const write = host.write.bind(host);
+      host.write = (bytes) => { window.idle.frames++; write(bytes); };
+      const setTimer = window.setTimeout.bind(window);
+      window.setTimeout = (...args) => { window.idle.timers++; return setTimer(...args); };
+    });
+    idle.game.push(await idleMinute());
+    const seen = await game.evaluate(() => ({ ...window.idle, audio: String(window.quellivax.host.audio?.state ?? 'none') }));
+    idle.looks += seen.looks;
+    idle.timers += seen.timers;
+    idle.frames += seen.frames;
+    idle.audio.add(seen.audio);
+    await game.close();
+    const blank = await session.browser.newPage();
+    await blank.goto('about:blank');
+    await sleep(1500);
+    idle.blank.push(await idleMinute());
+    await blank.close();
+  }
+}
 await session.close();
 
-const perMinute = (seconds) => (seconds * 60) / idleSeconds;
-const task = afterIdle.task - before.task;
+const seconds = (values) => values.map((value) => value.toFixed(3)).join(', ');
 const rows = [
   ['wasm', `${kb(wasm.length)} raw, ${kb(gzipSync(wasm, { level: 9 }).length)} gzip`],
   ['whole site', `${kb(siteRaw)} raw, ${kb(siteGzip)} gzip (${files.length} files)`],
+  ['served, first load / unchanged reload', `${kb(served.first)} / ${kb(served.again)}`],
   [`load to first screen (${loads} cold loads)`, `median ${ms(median(loadTimes))}, min ${ms(Math.min(...loadTimes))}, max ${ms(Math.max(...loadTimes))}`],
   [`key to echo parsed (${keys} keys)`, `median ${ms(median(toParsed))}, max ${ms(Math.max(...toParsed))}`],
   [`key to echo in the DOM (${keys} keys)`, `median ${ms(median(toDrawn))}, max ${ms(Math.max(...toDrawn))}`],
-  [`CPU at a prompt (${idleSeconds} s)`, `main thread ${(perMinute(task)).toFixed(3)} s per idle minute, ` +
-    `renderer process ${(perMinute(afterIdle.cpu - before.cpu)).toFixed(3)} s per idle minute`],
-  [`CPU with the game over (${idleSeconds} s)`, `main thread ${(perMinute(afterStill.task - still.task)).toFixed(3)} s per idle minute, ` +
-    `renderer process ${(perMinute(afterStill.cpu - still.cpu)).toFixed(3)} s per idle minute`],
-  ['  at the prompt', `${idle.looks} sleeps begun, ${idle.timers} timers set, ${idle.frames} frames written, ` +
-    `script ${(perMinute(afterIdle.script - before.script)).toFixed(3)} s per idle minute, ` +
-    `main thread ${((afterIdle.task - before.task) / Math.max(afterStill.task - still.task, 1e-9)).toFixed(2)} x the game over`],
 ];
+if (idle.game.length > 0) {
+  rows.push(
+    [`idle at a prompt, all processes (${rounds} x ${idleSeconds} s)`, `median ${median(idle.game).toFixed(3)} s per idle minute (${seconds(idle.game)})`],
+    [`idle on about:blank, all processes (${rounds} x ${idleSeconds} s)`, `median ${median(idle.blank).toFixed(3)} s per idle minute (${seconds(idle.blank)})`],
+    ['  the prompt against about:blank', `${(median(idle.game) / Math.max(median(idle.blank), 1e-9)).toFixed(2)} x`],
+    ['  at the prompt', `${idle.looks} sleeps begun, ${idle.timers} timers set, ${idle.frames} frames written, ` +
+      `audio context ${[...idle.audio].join(' / ')}`],
+  );
+} else {
+  rows.push(['idle', 'not measured: it reads the processes from /proc (Linux)']);
+}
+console.log(`${engine}, ${(await import('node:os')).cpus().length} CPUs`);
 const width = Math.max(...rows.map(([name]) => name.length));
 for (const [name, value] of rows) console.log(`${name.padEnd(width)}  ${value}`);
 if (errors.length) console.log(`page errors: ${errors.join('; ')}`);

@@ -6,7 +6,8 @@
 // What an on-screen key types: the bytes the terminal sends for that key.
 const KeyData = { Enter: '\r', Backspace: '\x7f' };
 
-// Each button of `keypad` types its name into `terminal`, once a press:
+// Each button of `keypad` types its key (its data-key, else its name) into
+// `terminal`, once a press:
 // when the finger (or mouse button) is lifted over it, however long it was
 // held and whatever else was typed meanwhile (a browser may turn either into
 // no click at all); or when it is clicked by no pointer (Enter or Space on the
@@ -15,7 +16,8 @@ const KeyData = { Enter: '\r', Backspace: '\x7f' };
 // own keyboard stays as it was).
 export function connectKeypad(keypad, terminal) {
   for (const button of keypad.querySelectorAll('button')) {
-    const data = KeyData[button.textContent] ?? button.textContent;
+    const name = button.dataset.key ?? button.textContent;
+    const data = KeyData[name] ?? name;
     let pressing = null;
     button.addEventListener('mousedown', (event) => event.preventDefault());
     button.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -53,15 +55,23 @@ const GameKeys = new Set(['Enter', 'Backspace', 'Delete', 'Escape', 'Insert', 'H
 
 // A game key pressed while the page, not the screen, has the focus (after a
 // click beside the screen, say) moves the focus to the screen and is typed
-// there, by the terminal's own handling of that key; while `playing()`.
+// there, while `playing()`: a character as the terminal types it (xterm.js
+// leaves a capital letter to the keypress that a handled key never gets), an
+// editing key by the terminal's own handling of that key. A character made
+// with AltGr (Ctrl and Alt on Windows) is a character.
 export function routeStrayKeys(terminal, playing) {
   terminal.element.ownerDocument.addEventListener('keydown', (event) => {
     const textarea = terminal.textarea;
     if (!playing() || !textarea || event.defaultPrevented || terminal.element.contains(event.target)) return;
-    if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+    const altGraph = event.getModifierState?.('AltGraph') === true;
+    if (((event.ctrlKey || event.altKey) && !altGraph) || event.metaKey || event.isComposing) return;
     if (!(event.key.length === 1 || GameKeys.has(event.key)) || controlOwns(event.target, event)) return;
     event.preventDefault();
     terminal.focus();
+    if (event.key.length === 1) {
+      terminal.input(event.key, true);
+      return;
+    }
     const { key, code, keyCode, which, location, shiftKey, repeat } = event;
     textarea.dispatchEvent(new KeyboardEvent('keydown',
       { key, code, keyCode, which, location, shiftKey, repeat, bubbles: true, cancelable: true }));
@@ -96,7 +106,8 @@ export function keptSetting(checkbox, name, apply) {
 }
 
 // The ending line's words for the game's final screen, given as its rows: the
-// verdict the screen shows (won, failed, or neither: the player quit) with the
+// verdict lines the screen shows, each with the rule that gave it (both when
+// the last minute also made the cookies), or that the player quit, with the
 // cookies and minutes; null when the rows are not a final screen.
 export function verdictOf(rows) {
   const top = rows.indexOf('GAME OVER !');
@@ -106,9 +117,9 @@ export function verdictOf(rows) {
   if (!cookies || !minutes) return null;
   const said = rows.slice(top + 3);
   const verdicts = [];
-  if (said.includes('You did it!')) verdicts.push('won');
-  if (said.includes('you failed!')) verdicts.push('failed');
-  if (verdicts.length === 0) verdicts.push('quit');
+  if (said.includes('You did it!')) verdicts.push('you did it (more than 499 cookies)');
+  if (said.includes('you failed!')) verdicts.push('you failed (the 60 minutes are up)');
+  if (verdicts.length === 0) verdicts.push('you quit');
   const count = (number, noun) => `${number} ${noun}${number === '1' ? '' : 's'}`;
-  return `Game over: you ${verdicts.join(' and ')}, with ${count(cookies[1], 'cookie')} in ${count(minutes[1], 'minute')}.`;
+  return `Game over: ${verdicts.join(' and ')}, with ${count(cookies[1], 'cookie')} in ${count(minutes[1], 'minute')}.`;
 }

@@ -18,6 +18,12 @@ const ConsoleTheme = {
 // The console's close request (CTRL_CLOSE_EVENT).
 const CloseRequest = 2;
 const ToneGain = 0.05;
+// The tone's context runs only while it is needed: it is suspended once no
+// tone has sounded and no key or tap has come for this long, longer than a
+// working factory's wait between two beeps, so that each of its beeps finds
+// it running; the player's next key or tap resumes it, before the beep that
+// key leads to (a start or a repair comes only after a typed letter).
+export const AudioIdleMs = 1500;
 
 // What the module's calls reach (platform/web/WebPlatform.cpp names them).
 export class Host {
@@ -28,6 +34,8 @@ export class Host {
     this.wake = null;       // ends the sleep that waits for input
     this.timer = null;      // the sleep's timer
     this.audio = undefined; // the tone's context: undefined before the first beep, null when refused
+    this.audioIdle = null;  // the timer that suspends it
+    this.audioIdleAt = 0;   // when, by performance.now()
     this.module = null;
     this.ready = false;     // the module's runtime is up: its exports may be called
     this.finished = false;
@@ -130,6 +138,8 @@ export class Host {
     this.timer = null;
     this.wake = null;
     this.input = [];
+    clearTimeout(this.audioIdle);
+    this.audioIdle = null;
     // A browser allows a page only a few audio contexts; another game makes its own.
     if (this.audio) this.audio.close().catch(() => {});
     this.onFinish(how);
@@ -156,6 +166,7 @@ export class Host {
     const start = audio.currentTime;
     oscillator.start(start);
     oscillator.stop(start + ms / 1000);
+    this.idleAudioAfter(ms + AudioIdleMs);
   }
 
   // The context is made as the player first presses a key or touches the
@@ -171,27 +182,79 @@ export class Host {
     } catch (error) {
       // Refused: no sound.
     }
+    if (this.audio) this.idleAudioAfter(AudioIdleMs);
   }
 
+  // A key or tap: the context, suspended, resumes now (a phone's browser lets
+  // it sound only when it is resumed then), and is suspended again if nothing
+  // sounds.
   resumeAudio() {
     const audio = this.audio;
-    if (!audio || audio.state !== 'suspended') return;
+    if (!audio || audio.state === 'closed') return;
+    this.idleAudioAfter(AudioIdleMs);
+    if (audio.state !== 'suspended') return;
     try {
       audio.resume().catch(() => {});
     } catch (error) {
       // Refused: no sound.
     }
   }
+
+  // Suspends the context `ms` from now, unless something later asks for more.
+  idleAudioAfter(ms) {
+    const due = performance.now() + ms;
+    if (this.audioIdle !== null && due <= this.audioIdleAt) return;
+    clearTimeout(this.audioIdle);
+    this.audioIdleAt = due;
+    this.audioIdle = setTimeout(() => {
+      this.audioIdle = null;
+      const audio = this.audio;
+      if (!audio) return;
+      try {
+        if (audio.state === 'running') {
+          audio.suspend().catch(() => {});
+        } else if (audio.state === 'suspended') {
+          // One that never ran (no sound device, or no key yet to let it)
+          // costs as much idle as one that runs: the next key makes another.
+          this.audio = undefined;
+          audio.close().catch(() => {});
+        }
+      } catch (error) {
+        // Left as it is.
+      }
+    }, ms);
+  }
+}
+
+// Held upright, a phone's screen gives the 80 columns too few pixels to be
+// read: the screen then shows its columns no narrower than this (in CSS
+// pixels), as many of them across the room as the game's own text takes (its
+// widest line, the repair banner, has 40; and the cursor after it), and the
+// room scrolls sideways to the rest, following the cursor.
+export const MinCellPx = 8;
+export const NarrowColumns = 41;
+
+// The layout for `room`: narrow (upright on a touch screen alone, where the
+// screen's columns would be narrower than MinCellPx) or whole.
+function narrowFor(room, columns) {
+  const style = getComputedStyle(room);
+  const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  return touchOnly() && window.matchMedia('(orientation: portrait)').matches && width / columns < MinCellPx;
 }
 
 // The font size at which the terminal's screen fills the room it has, for the
-// screen to keep its 80x25 cells whatever the window's size.
+// screen to keep its 80x25 cells whatever the window's size: the whole screen
+// in the room, or, narrow, NarrowColumns of it across the room's width (and
+// the 25 rows within its height).
 function fitFont(terminal, room) {
+  const narrow = narrowFor(room, terminal.cols);
+  room.ownerDocument.documentElement.classList.toggle('narrow', narrow);
   const screen = terminal.element.querySelector('.xterm-screen');
   const style = getComputedStyle(room);
   const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
   const height = room.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
   if (!screen || width === 0 || height === 0) return;
+  const wanted = narrow ? (width * terminal.cols) / NarrowColumns : width;
   // The rows' height grows in whole pixels, so a scaled size can overshoot:
   // the sizes seen to fit and to be too big bound the next.
   let fits = 0, tooBig = Infinity;
@@ -199,16 +262,31 @@ function fitFont(terminal, room) {
     const shown = screen.getBoundingClientRect();
     if (shown.width === 0 || shown.height === 0) return;
     const size = terminal.options.fontSize;
-    const scale = Math.min(width / shown.width, height / shown.height);
+    const scale = Math.min(wanted / shown.width, height / shown.height);
     if (scale >= 1) fits = Math.max(fits, size);
     else tooBig = Math.min(tooBig, size);
     // Quarter pixels, so that a phone's narrow screen is filled edge to edge.
     let next = Math.floor(size * scale * 4) / 4;
     if (next >= tooBig) next = tooBig - 0.25;
     next = Math.max(4, fits, next);
-    if (next === size) return;
+    if (next === size) break;
     terminal.options.fontSize = next;
   }
+  followCursor(terminal, room);
+}
+
+// Narrow, the room scrolls sideways to keep the cursor in view, with a
+// column to spare after it; back in the first columns it is at its start.
+function followCursor(terminal, room) {
+  if (room.scrollWidth <= room.clientWidth) return;
+  const screen = terminal.element.querySelector('.xterm-screen');
+  const cell = screen.getBoundingClientRect().width / terminal.cols;
+  const padding = parseFloat(getComputedStyle(room).paddingLeft);
+  const left = padding + terminal.buffer.active.cursorX * cell;
+  const view = room.clientWidth - 2 * padding;
+  // The view nearest the start that shows the cursor and the column after it.
+  const start = Math.max(0, left + 2 * cell - padding - view);
+  if (room.scrollLeft < start || left - cell < room.scrollLeft + padding) room.scrollLeft = start;
 }
 
 const Endings = {
@@ -262,6 +340,7 @@ export function startPage(create, room, ending) {
   const refit = () => fitFont(terminal, room);
   window.addEventListener('resize', refit);
   if (document.fonts) document.fonts.ready.then(refit, () => {});
+  terminal.onCursorMove(() => followCursor(terminal, room));
 
   terminal.onData((data) => page.host && page.host.typed(data));
   for (const type of ['pointerdown', 'keyup']) {
@@ -275,10 +354,34 @@ export function startPage(create, room, ending) {
 
   const text = ending.querySelector('.ending-text');
   const again = ending.querySelector('button');
-  again.addEventListener('click', () => page.run());
-  // A held key that ended the game does not start the next one.
-  again.addEventListener('keydown', (event) => event.repeat && event.preventDefault());
   page.muted = false;
+  page.onEnd = () => {};
+  // Once, however many ways the button is pressed at once.
+  const playAgain = () => {
+    if (page.host !== null && page.host.finished && !ending.hidden) page.run();
+  };
+  again.addEventListener('click', playAgain);
+  // Enter and Space on the button start the next game here, as a button's
+  // own keys do (Enter as it goes down, Space as it comes up after going down
+  // on it), rather than through the click a browser may or may not make of
+  // them; a held key that ended the game does not start the next one.
+  let spaceDown = false;
+  again.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    if (event.repeat) return;
+    if (event.key === ' ') spaceDown = true;
+    else playAgain();
+  });
+  again.addEventListener('keyup', (event) => {
+    if (event.key !== ' ') return;
+    event.preventDefault();
+    if (spaceDown) playAgain();
+    spaceDown = false;
+  });
+  again.addEventListener('blur', () => {
+    spaceDown = false;
+  });
 
   page.run = () => {
     ending.hidden = true;
@@ -289,6 +392,7 @@ export function startPage(create, room, ending) {
       if (page.host !== host) return;
       text.textContent = verdict ?? Endings[how];
       ending.hidden = false;
+      page.onEnd(how, text.textContent);
       if (how !== 'closed') again.focus();
     };
     page.host = host;
@@ -317,7 +421,11 @@ export function startPage(create, room, ending) {
 export function startSite(create, document) {
   const byId = (id) => document.getElementById(id);
   const page = startPage(create, byId('screen'), byId('ending'));
-  page.reader = new ScreenReader(page.terminal, byId('screen-text'), byId('announcer'));
+  page.reader = new ScreenReader(page.terminal, byId('screen-text'), byId('announcer'), byId('urgent'));
+  // The final screen has said how the game went; an ending without one
+  // (the program stopped) is said here.
+  page.onEnd = (how, words) => how === 'failed' && page.reader.say([words]);
+  byId('read-screen').addEventListener('click', () => page.reader.readAll());
   connectKeypad(byId('keys'), page.terminal);
   keptSetting(byId('mute'), 'mute', (on) => {
     page.muted = on;

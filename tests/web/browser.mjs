@@ -65,11 +65,15 @@ function chromiumArguments(userDataDir) {
 }
 
 // A touch screen and no mouse, as Firefox is told it (Chromium's pages are
-// told it by their viewport's hasTouch): its pointer capabilities, coarse.
+// told it by their viewport's hasTouch): its pointer capabilities, coarse
+// (1); with a mouse too, the mouse is the primary pointer, fine (2) and able
+// to hover (4).
 const FirefoxTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1, 'dom.w3c_touch_events.enabled': 1 };
+const FirefoxTouchAndMousePrefs = { 'ui.primaryPointerCapabilities': 6, 'ui.allPointerCapabilities': 7, 'dom.w3c_touch_events.enabled': 1 };
 
 // The served site and a fresh browser; `close()` ends both. With `touch`,
-// Firefox has a touch screen for its only pointer.
+// Firefox has a touch screen for its only pointer; with `touch: 'and mouse'`,
+// a touch screen and a mouse.
 export async function openBrowser({ touch = false } = {}) {
   if (!browserPath) throw new Error(`no ${engine} on PATH (or set ${engine === 'chromium' ? 'CHROMIUM' : 'FIREFOX'})`);
   const server = await serve({ '/': siteDir, '/tests/': pagesDir });
@@ -78,11 +82,13 @@ export async function openBrowser({ touch = false } = {}) {
   const common = { executablePath: browserPath, headless: true, protocolTimeout: 30000 };
   const browser = await puppeteer.launch(engine === 'chromium'
     ? { ...common, args: chromiumArguments(userDataDir) }
-    : { ...common, browser: 'firefox', userDataDir, extraPrefsFirefox: touch ? FirefoxTouchPrefs : {} });
+    : { ...common, browser: 'firefox', userDataDir,
+      extraPrefsFirefox: touch === 'and mouse' ? FirefoxTouchAndMousePrefs : touch ? FirefoxTouchPrefs : {} });
   const origin = `http://127.0.0.1:${server.address().port}`;
   return {
     browser,
     origin,
+    server,
     async close() {
       await browser.close();
       server.close();
@@ -92,13 +98,17 @@ export async function openBrowser({ touch = false } = {}) {
 }
 
 // One browser for a whole test file, opened before its first test and closed
-// after its last: the session returned has it from the first test on.
+// after its last: the session returned has it from the first test on. The
+// game's first screen is looked for once first: a page that never shows it
+// fails the whole file at once, not each test by its own deadline in turn.
 export function suiteBrowser(options) {
   const session = {};
   before(async () => {
     Object.assign(session, await openBrowser(options));
+    const { page } = await openGame(session);
+    await page.close();
   });
-  after(() => session.close());
+  after(() => session.close?.());
   return session;
 }
 
@@ -175,8 +185,29 @@ export async function playToEnd(page, clock, give, look = async () => {}) {
 // `minutes`, by the game's rule: more than 499 cookies is won, more than 59
 // minutes failed, and a tick can cross both.
 export function verdictFor(cookies, minutes) {
-  const verdicts = [cookies > 499 && 'won', minutes > 59 && 'failed'].filter(Boolean);
-  return verdicts.length > 0 ? verdicts.join(' and ') : 'quit';
+  const verdicts = [cookies > 499 && 'you did it (more than 499 cookies)',
+    minutes > 59 && 'you failed (the 60 minutes are up)'].filter(Boolean);
+  return verdicts.length > 0 ? verdicts.join(' and ') : 'you quit';
+}
+
+// `promise`, or a failure after `ms` that says what was waited for: a wait
+// that a break would make endless ends by its own deadline.
+export function within(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`waited ${ms} ms for ${what}, in vain`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Waits until `condition(arg)`, run in the page, is true; fails after
+// `timeout` naming `what` it waited for.
+export async function waitFor(page, what, condition, arg, { timeout = 10000 } = {}) {
+  try {
+    return await page.waitForFunction(condition, { timeout }, arg);
+  } catch (error) {
+    throw new Error(`waited ${timeout} ms for ${what}, in vain (${error.message.split('\n')[0]})`);
+  }
 }
 
 export async function screenOf(page, cursorMark = '') {
@@ -216,11 +247,12 @@ export async function bufferOf(page) {
 export async function virtualTime(page) {
   const cdp = await page.createCDPSession();
   const clock = {
-    // Lets `ms` of the page's time pass.
+    // Lets `ms` of the page's time pass; a page that never lets it (one that
+    // keeps its thread busy) fails by a deadline of ours.
     async run(ms) {
       const expired = new Promise((resolve) => cdp.once('Emulation.virtualTimeBudgetExpired', resolve));
       await cdp.send('Emulation.setVirtualTimePolicy', { policy: 'advance', budget: ms });
-      await expired;
+      await within(expired, 20000 + ms, `${ms} ms of the page's virtual time to pass`);
     },
     // Lets time pass in small steps until the DOM shows what the terminal
     // holds: xterm.js draws the DOM on animation frames, after the parse.

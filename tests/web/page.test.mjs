@@ -9,8 +9,8 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import {
-  answer, bufferOf, chromiumOnly, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf, shotsDir,
-  suiteBrowser, verdictFor, virtualTime, waitForScreen,
+  answer, bufferOf, chromiumOnly, engine, FirstScreen, openGame as openGameIn, openPage, playToEnd, promptOf, screenOf,
+  shotsDir, suiteBrowser, verdictFor, virtualTime, waitFor, waitForScreen,
 } from './browser.mjs';
 
 const session = suiteBrowser();
@@ -65,6 +65,16 @@ test('the first screen is the terminal\'s first screen', async (t) => {
 
 test('an edited answer is asked again, then taken', async () => {
   const { page, errors } = await openGame();
+  // Each frame the page writes, as the terminal is given it.
+  await page.evaluate(() => {
+    const { host } = window.quellivax;
+    window.frameSizes = [];
+    const write = host.write.bind(host);
+    host.write = (bytes) => {
+      window.frameSizes.push(bytes.length);
+      write(bytes);
+    };
+  });
   await page.keyboard.type('abc');
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowLeft');
@@ -83,6 +93,10 @@ test('an edited answer is asked again, then taken', async () => {
   await page.keyboard.press('Enter');
   const screen = await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n? _', { cursorMark: '_' });
   assert.match(screen, /\n\? Xb\nINPUT SPEED \(1-5\)\n\? 5\nENTER S TO START OR Q TO QUIT\.\n\? _\n$/);
+  // A key's frame brings the screen up to date from the last: its echo and
+  // its cursor, not the frames before it again.
+  const sizes = await page.evaluate(() => window.frameSizes);
+  assert.ok(sizes.length >= 12 && Math.max(...sizes) < 80, JSON.stringify(sizes));
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -148,7 +162,7 @@ test('a whole game runs to its final screen under virtual time', chromiumOnly, a
   const ending = await page.$eval('#ending', (element) => ({ hidden: element.hidden, text: element.textContent }));
   assert.equal(ending.hidden, false);
   assert.equal(ending.text.replace(/\s+/g, ' '),
-    `Game over: you ${verdictFor(cookies, minutes)}, with ${cookies} cookies in ${minutes} minutes. Play again`);
+    `Game over: ${verdictFor(cookies, minutes)}, with ${cookies} cookies in ${minutes} minutes. Play again`);
   assert.equal(await page.evaluate(() => document.querySelector('#screen').contains(document.querySelector('#ending'))),
     false);
   await clock.during(() => page.click('#ending button'));
@@ -179,8 +193,11 @@ test('leaving the page is the close request: the handler is called, the game end
   // anew, either way without an error.
   await page.goto('about:blank');
   // Not goBack(): in Firefox it waits for a navigation event that a page
-  // restored from the cache does not give.
-  await page.evaluate(() => history.back());
+  // restored from the cache does not give. The way back is taken after the
+  // call returns: taken within it, it could end the call's own page first.
+  await page.evaluate(() => {
+    setTimeout(() => history.back(), 0);
+  });
   await page.waitForFunction(() => window.quellivax?.host);
   assert.deepEqual(errors, []);
   await page.close();
@@ -211,6 +228,7 @@ function fakeAudio(mode) {
   }));
   window.AudioContext = class {
     constructor() {
+      window.audioCalls.made = (window.audioCalls.made ?? 0) + 1;
       if (mode === 'refused') throw new DOMException('no audio here', 'NotAllowedError');
       this.state = mode;
       this.currentTime = 0;
@@ -225,6 +243,11 @@ function fakeAudio(mode) {
     close() {
       window.audioCalls.closes += 1;
       this.state = 'closed';
+      return Promise.resolve();
+    }
+    suspend() {
+      window.audioCalls.suspends = (window.audioCalls.suspends ?? 0) + 1;
+      this.state = 'suspended';
       return Promise.resolve();
     }
     createGain() {
@@ -312,6 +335,206 @@ for (const mode of ['running', 'suspended', 'refused', 'the browser\'s own']) {
   });
 }
 
+// A sound device's WebAudio, as a headless browser's is not: a context runs
+// from the moment it is made, takes 20 ms to run again after a resume, and
+// records what it is asked, with the page's time.
+function slowAudio() {
+  window.audioLog = [];
+  document.addEventListener('keydown', () => { window.lastKeyAt = performance.now(); }, true);
+  const log = (what, context) => window.audioLog.push({ what, at: performance.now(), state: context.state });
+  window.AudioContext = class {
+    constructor() {
+      this.state = 'running';
+      this.currentTime = 0;
+      this.destination = {};
+      log('made', this);
+    }
+    resume() {
+      log('resume', this);
+      return new Promise((resolve) => setTimeout(() => {
+        if (this.state === 'suspended') this.state = 'running';
+        log('running', this);
+        resolve();
+      }, 20));
+    }
+    suspend() {
+      this.state = 'suspended';
+      log('suspend', this);
+      return Promise.resolve();
+    }
+    close() {
+      this.state = 'closed';
+      log('close', this);
+      return Promise.resolve();
+    }
+    createGain() {
+      return { gain: { value: 1 }, connect: (next) => next };
+    }
+    createOscillator() {
+      const context = this;
+      return {
+        type: '', frequency: { value: 0 }, connect: (next) => next,
+        start(at) { log(`tone ${at}`, context); },
+        stop(at) { log(`stop ${at}`, context); },
+      };
+    }
+  };
+}
+
+test('the sound idles suspended at a prompt and runs for every beep, none late or short', chromiumOnly, async () => {
+  const opened = await openPage(session);
+  const { page, errors } = opened;
+  await page.evaluateOnNewDocument(slowAudio);
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  await page.evaluate(recordBeeps);
+  const clock = await virtualTime(page);
+  const log = () => page.evaluate(() => window.audioLog.map(({ what, at, state }) => ({ what, at, state })));
+  await answer(page, '5');
+  const typed = await page.evaluate(() => window.lastKeyAt);
+  await clock.run(1400);
+  assert.deepEqual((await log()).map(({ what }) => what), ['made']);
+  // 1.5 s after the last key, at the prompt: suspended.
+  await clock.run(200);
+  // (The page's clock is coarsened to a tenth of a millisecond, with jitter.)
+  const idled = (await log()).at(-1);
+  assert.equal(idled.what, 'suspend');
+  assert.ok(idled.at - typed >= 1499 && idled.at - typed < 1510, `suspended ${idled.at - typed} ms after the key`);
+  // The start: its letter resumes the context, which runs before the Enter
+  // a player types after it; every tick's tone starts at once and lasts the
+  // beep, and the context runs on between the ticks.
+  await page.keyboard.type('s');
+  await clock.run(100);
+  await page.keyboard.press('Enter');
+  await clock.run(6000);
+  const working = await log();
+  const tones = working.filter(({ what }) => what.startsWith('tone'));
+  const beeps = await page.evaluate(() => window.beeps);
+  assert.ok(tones.length >= 4 && tones.length === beeps.length, `${tones.length} tones, ${beeps.length} beeps`);
+  for (const tone of tones) assert.deepEqual([tone.what, tone.state], ['tone 0', 'running']);
+  assert.deepEqual(working.filter(({ what }) => what.startsWith('stop')).map(({ what }) => what), tones.map(() => 'stop 0.25'));
+  // Suspended once, at the prompt; resumed by the letter (as it goes down
+  // and as it is typed), before the Enter.
+  const calls = working.slice(1).filter(({ what }) => !/^(tone|stop)/.test(what));
+  assert.match(calls.map(({ what }) => what).join(' '), /^suspend( resume)+( running)+$/);
+  assert.ok(calls.at(-1).at < tones[0].at, JSON.stringify(calls));
+  // Stopped: 1.5 s after the last tone ended, suspended again.
+  await page.keyboard.press('s');
+  for (let step = 0; step < 50 && promptOf(await bufferOf(page)) !== 'INPUT SPEED (1-5)'; ++step) await clock.run(100);
+  const lastTone = (await log()).filter(({ what }) => what.startsWith('tone')).at(-1);
+  await clock.run(2500);
+  const after = (await log()).filter(({ at }) => at > lastTone.at);
+  const suspended = after.find(({ what }) => what === 'suspend');
+  assert.ok(suspended, JSON.stringify(after));
+  // At the later of 1.5 s after the tone's end and 1.5 s after the stop's key.
+  const due = Math.max(lastTone.at + 1750, await page.evaluate(() => window.lastKeyAt) + 1500);
+  assert.ok(suspended.at >= due - 1 && suspended.at < due + 10, `suspended at ${suspended.at}, due at ${due}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a sound context that never runs is closed once idle; the next key makes another', chromiumOnly, async () => {
+  const { page, errors } = await openPage(session);
+  await page.evaluateOnNewDocument(fakeAudio, 'suspended');
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  const clock = await virtualTime(page);
+  const calls = () => page.evaluate(() => ({ ...window.audioCalls, resumes: window.audioCalls.resumes.length,
+    kept: window.quellivax.host.audio === undefined ? 'none' : window.quellivax.host.audio.state }));
+  await answer(page, '5');
+  await clock.run(1400);
+  assert.deepEqual(await calls(), { made: 1, resumes: 1, closes: 0, kept: 'suspended' });
+  await clock.run(200);
+  assert.deepEqual(await calls(), { made: 1, resumes: 1, closes: 1, kept: 'none' });
+  await page.keyboard.press('s');
+  assert.deepEqual(await calls(), { made: 2, resumes: 1, closes: 1, kept: 'suspended' });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the browser's own sound: suspended at an idle prompt, running for the beep after the next keys", chromiumOnly, async () => {
+  const { page, errors } = await openPage(session);
+  await page.evaluateOnNewDocument(countTones);
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  await answer(page, '5');
+  await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.\n?');
+  await waitFor(page, 'the sound to idle', () => window.quellivax.host.audio?.state === 'suspended', undefined, { timeout: 5000 });
+  await page.keyboard.type('s');
+  await new Promise((resolve) => setTimeout(resolve, 150));
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, 'MINUTES ELAPSED: 1\n');
+  const tones = await page.evaluate(() => window.tones);
+  assert.ok(tones.length >= 2, JSON.stringify(tones));
+  assert.deepEqual(tones.map(({ state }) => state), tones.map(() => 'running'));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Counts the tones the page starts, through the browser's own WebAudio.
+function countTones() {
+  window.tones = [];
+  const start = OscillatorNode.prototype.start;
+  OscillatorNode.prototype.start = function (...args) {
+    window.tones.push({ frequency: this.frequency.value, state: this.context.state });
+    return start.apply(this, args);
+  };
+}
+
+test('an unchanged reload takes only the validators from the server', async () => {
+  // A browser context of its own: nothing cached from the tests before.
+  const context = await session.browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  // The bodies the server sends (a connection may have been open before).
+  let bodies = 0;
+  const count = (request, response) => {
+    const end = response.end;
+    response.end = function ended(body, ...rest) {
+      if (body && typeof body !== 'function') bodies += body.length;
+      return end.call(this, body, ...rest);
+    };
+  };
+  session.server.on('request', count);
+  const sent = () => bodies;
+  const statuses = [];
+  page.on('response', (response) => statuses.push(`${response.status()} ${new URL(response.url()).pathname}`));
+  await page.goto(`${session.origin}/`);
+  await waitForScreen(page, FirstScreen);
+  const first = sent();
+  statuses.length = 0;
+  await page.reload();
+  await waitForScreen(page, FirstScreen);
+  const again = sent() - first;
+  session.server.off('request', count);
+  // The site is over 500 KB, some 150 compressed; again, nothing.
+  assert.ok(first > 100000, `${first} bytes at first`);
+  assert.equal(again, 0, `${again} bytes again: ${statuses.join(', ')}`);
+  assert.ok(statuses.some((status) => status.startsWith('304 ')), statuses.join(', '));
+  assert.deepEqual(statuses.filter((status) => !/^(304|200) /.test(status)), []);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The terminal's input is taken in pieces of 256 bytes. What arrived at once
+// and fits in a piece ends with it, so that a lone Esc at its end is the Esc
+// key at once; cut, the piece's end is no end of what arrived.
+test('a lone Esc at the end of what arrived is taken at once, at a piece\'s size and either side of it', chromiumOnly, async () => {
+  const { page, errors } = await openGame();
+  const clock = await virtualTime(page);
+  for (const size of [255, 256, 257, 511, 512, 513]) {
+    await page.evaluate((count) => {
+      window.quellivax.host.typedBytes(new TextEncoder().encode(`${'x'.repeat(count - 1)}\x1b`));
+    }, size);
+    // Before the escape wait (50 ms) is over: the line is cleared already.
+    await clock.run(10);
+    assert.match(await bufferOf(page), /\nINPUT SPEED \(1-5\)\n\?\n$/, `${size} bytes`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 const RepairBanner = '.....REPLACING PART......PLEASE WAIT....';
 
 test('a repair shows each frame of its banner while it beeps; a key typed meanwhile waits', chromiumOnly, async () => {
@@ -353,6 +576,8 @@ test('a resized window keeps the screen at 80x25 cells, the font scaled to fit',
   const geometry = () => page.evaluate(() => {
     const { terminal } = window.quellivax;
     const shown = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    const room = document.querySelector('#screen');
+    const style = getComputedStyle(room);
     return {
       cells: `${terminal.cols}x${terminal.rows}`,
       rows: document.querySelectorAll('#screen .xterm-rows > div').length,
@@ -361,6 +586,9 @@ test('a resized window keeps the screen at 80x25 cells, the font scaled to fit',
       bottom: shown.bottom,
       width: window.innerWidth,
       height: window.innerHeight,
+      // How much of its room the screen fills, across and down.
+      across: shown.width / (room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)),
+      down: shown.height / (room.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)),
     };
   });
   const sizes = {};
@@ -369,13 +597,25 @@ test('a resized window keeps the screen at 80x25 cells, the font scaled to fit',
     await page.waitForFunction((w) => window.innerWidth === w, {}, width);
     await new Promise((resolve) => setTimeout(resolve, 100));
     const seen = await geometry();
+    // The title and the settings: each whole in the window and within the
+    // line of the page that holds them (a short window gives them one).
+    const cut = await page.evaluate(() => {
+      const line = document.querySelector('header').getBoundingClientRect();
+      return [...document.querySelectorAll('header h1, header button, header label')].map((element) => {
+        const { top, bottom, right } = element.getBoundingClientRect();
+        return { name: element.id || element.textContent.trim(), inside: top >= line.top && bottom <= line.bottom && right <= window.innerWidth };
+      }).filter(({ inside }) => !inside);
+    });
+    assert.deepEqual(cut, [], `${width}x${height}`);
     assert.equal(seen.cells, '80x25');
     assert.equal(seen.rows, 25);
     assert.ok(seen.right <= seen.width && seen.bottom <= seen.height, JSON.stringify(seen));
+    // Fitted: as large as its room lets it be, a font step short at most.
+    assert.ok(seen.across <= 1 && seen.down <= 1 && Math.max(seen.across, seen.down) > 0.9, JSON.stringify(seen));
     sizes[`${width}x${height}`] = seen.fontSize;
   }
   assert.ok(sizes['480x320'] < sizes['1024x768'] && sizes['1024x768'] < sizes['1600x1000'], JSON.stringify(sizes));
-  assert.ok(sizes['300x900'] < sizes['480x320'], JSON.stringify(sizes));
+  assert.ok(sizes['300x900'] < sizes['1024x768'], JSON.stringify(sizes));
   // The game goes on at the new size.
   await answer(page, '5');
   await waitForScreen(page, 'ENTER S TO START OR Q TO QUIT.');

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { keyName, openBrowser, openPage } from './browser.mjs';
+import { keyName, openBrowser, openPage, waitFor } from './browser.mjs';
 
 test('the console scenarios give their screens on the page', async (t) => {
   const session = await openBrowser();
@@ -13,8 +13,8 @@ test('the console scenarios give their screens on the page', async (t) => {
   const { page, errors } = await openPage(session);
   await page.goto(`${session.origin}/tests/scenarios.html`);
   for (;;) {
-    await page.waitForFunction(() => window.scenarioDriver?.request || window.scenarioDriver?.finished,
-      { timeout: 20000 });
+    await waitFor(page, 'the scenario program to ask for keys or to finish',
+      () => window.scenarioDriver?.request || window.scenarioDriver?.finished, undefined, { timeout: 20000 });
     const keys = await page.evaluate(() => window.scenarioDriver.request?.keys ?? null);
     if (keys === null) break;
     for (const key of keys) await page.keyboard.press(keyName(key));
