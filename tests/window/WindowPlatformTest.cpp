@@ -6,11 +6,11 @@
 // it.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -163,11 +163,17 @@ TEST_F(WindowPlatform, DrawsWithoutOpenGL) {
     const std::vector<platform::Cell> row(80, platform::Cell{219, 0x1E});
     window.writeRow({0, 0}, row.data(), 80);
     window.wait(after(50), platform::NoInputEnds);
-    std::ifstream in("/proc/self/maps");
-    const std::string maps{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(maps.empty());
+    // The loaded libraries, from the dynamic linker (no /proc, which only Linux has).
+    std::string loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            *static_cast<std::string*>(names) += std::string(info->dlpi_name) + "\n";
+            return 0;
+        },
+        &loaded);
+    ASSERT_NE(loaded.find("libSDL2"), std::string::npos) << "no library list: " << loaded;
     for (const char* library : {"libGL", "libEGL", "libOpenGL"})
-        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library << " is loaded";
 }
 
 TEST_F(WindowPlatform, ShowsItsIcon) {
