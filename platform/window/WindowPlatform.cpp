@@ -47,10 +47,6 @@ static_assert(scancode::A == SDL_SCANCODE_A && scancode::Digit1 == SDL_SCANCODE_
 
 namespace {
 
-constexpr int Columns = 80;
-constexpr int Rows = 25;
-constexpr int PictureWidth = Columns * GlyphWidth;
-constexpr int PictureHeight = Rows * GlyphHeight;
 constexpr const char* Title = "Quellivax";
 
 // The tone's device: 16-bit mono at the rate of the page's audio, in small
@@ -77,6 +73,8 @@ std::string displayDrivers() {
 
 class WindowPlatform final : public cells::CellConsole {
 public:
+    WindowPlatform(int columns, int rows) : columns_(columns), rows_(rows) {}
+
     bool open(std::string& error) {
         const std::string drivers = displayDrivers();
         if (drivers.empty()) {
@@ -100,20 +98,21 @@ public:
         SDL_StopTextInput();
         wakeEvent_ = SDL_RegisterEvents(1);
 
+        const int pictureWidth = columns_ * GlyphWidth, pictureHeight = rows_ * GlyphHeight;
         int scale = 1;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            scale = std::max(1, std::min(usable.w / PictureWidth, usable.h / PictureHeight));
-        window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PictureWidth * scale,
-                                   PictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            scale = std::max(1, std::min(usable.w / pictureWidth, usable.h / pictureHeight));
+        window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pictureWidth * scale,
+                                   pictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window_ == nullptr) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, PictureWidth, PictureHeight);
+        SDL_SetWindowMinimumSize(window_, pictureWidth, pictureHeight);
         setIcon();
         origin_ = SDL_GetPerformanceCounter();
-        screen().resize(Columns, Rows);
+        screen().resize(columns_, rows_);
         present();
         return true;
     }
@@ -435,6 +434,7 @@ private:
         return names;
     }
 
+    const int columns_, rows_;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* shadow_ = nullptr;
@@ -456,8 +456,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> openWindowPlatform(std::string& error) {
-    auto platform = std::make_unique<WindowPlatform>();
+std::unique_ptr<Platform> openWindowPlatform(std::string& error, int columns, int rows) {
+    auto platform = std::make_unique<WindowPlatform>(columns, rows);
     if (!platform->open(error)) return nullptr;
     return platform;
 }

@@ -10,10 +10,11 @@
 
 namespace quellivax::platform::window {
 
-// The window, 80x25 cells at the largest whole scale the display has room
-// for; null when it cannot be opened, with `error` saying in one line what is
+// The window, a grid of `columns` x `rows` cells (the game's 80x25; the
+// tests open others) at the largest whole scale the display has room for;
+// null when it cannot be opened, with `error` saying in one line what is
 // missing (no display, no video driver). It never falls back to a driver that
 // shows nothing.
-std::unique_ptr<Platform> openWindowPlatform(std::string& error);
+std::unique_ptr<Platform> openWindowPlatform(std::string& error, int columns = 80, int rows = 25);
 
 }  // namespace quellivax::platform::window

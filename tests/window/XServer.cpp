@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/window/Glyphs.h"
 
@@ -26,7 +27,7 @@ namespace {
 constexpr std::array<uint32_t, 16> Palette = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
                                               0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
                                               0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-constexpr int Columns = 80, Rows = 25, CellWidth = 8, CellHeight = 16, CursorHeight = 4;
+constexpr int CellWidth = 8, CellHeight = 16, CursorHeight = 4;
 
 std::string titleOf(Display* display, ::Window window) {
     char* name = nullptr;
@@ -40,14 +41,14 @@ std::string titleOf(Display* display, ::Window window) {
 
 Picture drawnFromFont(const Screen& screen, int scale) {
     Picture picture;
-    picture.width = Columns * CellWidth * scale;
-    picture.height = Rows * CellHeight * scale;
+    picture.width = screen.columns * CellWidth * scale;
+    picture.height = screen.rows * CellHeight * scale;
     picture.pixels.assign(size_t(picture.width) * size_t(picture.height), 0);
     for (int py = 0; py < picture.height; ++py) {
         for (int px = 0; px < picture.width; ++px) {
             const int column = px / (CellWidth * scale), row = py / (CellHeight * scale);
             const int gx = px / scale % CellWidth, gy = py / scale % CellHeight;
-            const platform::Cell& cell = screen.cells[size_t(row * Columns + column)];
+            const platform::Cell& cell = screen.cells[size_t(row * screen.columns + column)];
             const bool ink = platform::window::inkAt(platform::window::glyphOf(cell.ch), gx, gy);
             uint32_t colour = Palette[size_t(ink ? cell.attribute & 15 : (cell.attribute >> 4) & 15)];
             if (screen.cursorVisible && column == screen.cursorX && row == screen.cursorY &&
@@ -60,7 +61,7 @@ Picture drawnFromFont(const Screen& screen, int scale) {
 }
 
 Picture windowPicture(const Screen& screen, int width, int height) {
-    const int scale = std::max(1, std::min(width / (Columns * CellWidth), height / (Rows * CellHeight)));
+    const int scale = std::max(1, std::min(width / (screen.columns * CellWidth), height / (screen.rows * CellHeight)));
     const Picture grid = drawnFromFont(screen, scale);
     const int left = std::max(0, (width - grid.width) / 2), top = std::max(0, (height - grid.height) / 2);
     Picture picture;
@@ -206,6 +207,11 @@ void XServer::resize(::Window window, int width, int height) {
     XSync(display_, False);
 }
 
+void XServer::focus(::Window window) {
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+}
+
 void XServer::cover(const Box& box) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -244,11 +250,12 @@ struct Watchdog::State {
     std::thread thread;
 };
 
-Watchdog::Watchdog(std::chrono::seconds patience) : state_(std::make_unique<State>()) {
-    state_->thread = std::thread([state = state_.get(), patience] {
+Watchdog::Watchdog(std::chrono::seconds patience, std::string what) : state_(std::make_unique<State>()) {
+    state_->thread = std::thread([state = state_.get(), patience, what = std::move(what)] {
         std::unique_lock<std::mutex> guard(state->lock);
         if (state->done.wait_for(guard, patience, [state] { return state->finished; })) return;
-        std::fprintf(stderr, "the test outlasted its %lld s: a wait did not end\n", (long long)patience.count());
+        std::fprintf(stderr, "the test outlasted its %lld s waiting for %s\n", (long long)patience.count(),
+                     what.c_str());
         std::fflush(stderr);
         std::_Exit(1);
     });

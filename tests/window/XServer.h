@@ -21,8 +21,10 @@ namespace quellivax::testing::window {
 
 using WindowId = unsigned long;
 
-// Cells of 80x25 and the cursor, as a console shows them.
+// Cells of `columns` x `rows`, row by row, and the cursor, as a console shows them.
 struct Screen {
+    int columns = 80;
+    int rows = 25;
     std::vector<platform::Cell> cells;
     int cursorX = 0;
     int cursorY = 0;
@@ -74,6 +76,8 @@ public:
     void press(unsigned long keysym, bool down);
     void type(const std::string& text);  // letters, digits and \r
     void resize(WindowId window, int width, int height);
+    // Gives `window` the keyboard, which otherwise follows the pointer.
+    void focus(WindowId window);
     // A white window of its own over `box` until it is drawn, then gone.
     void cover(const Box& box);
     // The window manager's close message, as the close button sends it.
@@ -84,10 +88,11 @@ private:
 };
 
 // Ends the test's process, failing, when it is still alive after
-// `patience`: a wait that never ends fails by this deadline, not by ctest's.
+// `patience`: a wait that never ends fails by this deadline, not by ctest's,
+// saying what was waited for.
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds patience);
+    explicit Watchdog(std::chrono::seconds patience, std::string what = "a wait");
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;

@@ -25,7 +25,7 @@ cmake --build "$build" -j "$jobs"
 cd "$build"
 export SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  ctest --output-on-failure -j "$jobs" --timeout 300 -E '^Window(Game|Platform|Repair)\.'
+  ctest --output-on-failure -j "$jobs" --timeout 300 -E '^Window(Game|Platform|Repair|Scenarios)\.'
 xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  ctest --output-on-failure --timeout 300 -R '^Window(Game|Platform|Repair)\.'
+  ctest --output-on-failure --timeout 300 -R '^Window(Game|Platform|Repair|Scenarios)\.'
 "$root/tools/check-window-package" "$build-package"
