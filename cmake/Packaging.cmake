@@ -45,25 +45,14 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/gzippe
 install(FILES packaging/quellivax.desktop DESTINATION share/applications)
 install(FILES packaging/quellivax.svg DESTINATION share/icons/hicolor/scalable/apps)
 
-# `cpack` in the build dir makes quellivax_<version>_<architecture>.deb, installing under /usr.
-set(CPACK_GENERATOR DEB)
+# The package's own name and words; the rest is every package's.
 set(CPACK_PACKAGE_NAME quellivax)
-set(CPACK_PACKAGE_CONTACT "${QUELLIVAX_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Every file stamped with the release date, whenever cpack runs.
-file(WRITE ${CMAKE_BINARY_DIR}/CPackProject.cmake
-  "include(\"${QUELLIVAX_ROOT}/cmake/SourceDate.cmake\")\nquellivax_source_date(\"${QUELLIVAX_ROOT}\")\n")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
 # Debian's synopsis has no article, and the lines below it fit 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cookie factory management game for the text console")
 set(CPACK_PACKAGE_DESCRIPTION "Run a cookie factory staffed by four robots: set its speed, start and
 stop it, pay for the spare parts of robots that break down, and make more
 than 499 cookies within the hour.")
-include(CPack)
+include(${QUELLIVAX_ROOT}/cmake/DebianPackage.cmake)
 
 # `make dist`: quellivax-<version>-<system>-<processor>.tar.gz in the build
 # dir, one folder of that name holding the program, stripped, its manual

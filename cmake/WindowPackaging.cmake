@@ -72,19 +72,8 @@ install(FILES ${CMAKE_BINARY_DIR}/gzipped/changelog.gz README.md DESTINATION sha
 install(FILES packaging/quellivax-window.desktop DESTINATION share/applications)
 install(FILES ${icon} DESTINATION share/icons/hicolor/scalable/apps)
 
-# `cpack` in the build dir makes quellivax-window_<version>_<architecture>.deb,
-# installing under /usr, its dependency on SDL's library computed by dpkg-shlibdeps.
-set(CPACK_GENERATOR DEB)
+# The package's own name and words; the rest is every package's.
 set(CPACK_PACKAGE_NAME quellivax-window)
-set(CPACK_PACKAGE_CONTACT "${QUELLIVAX_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-file(WRITE ${CMAKE_BINARY_DIR}/CPackProject.cmake
-  "include(\"${QUELLIVAX_ROOT}/cmake/SourceDate.cmake\")\nquellivax_source_date(\"${QUELLIVAX_ROOT}\")\n")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProject.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cookie factory management game in a window of its own")
 set(CPACK_PACKAGE_DESCRIPTION "Run a cookie factory staffed by four robots: set its speed, start and
 stop it, pay for the spare parts of robots that break down, and make more
@@ -93,4 +82,4 @@ than 499 cookies within the hour.
 This is the game in a desktop window of its own, as the classic PC console
 showed it: 80x25 cells of code page 437's VGA glyphs, the beep as a real
 tone. The package quellivax has the game for the text terminal.")
-include(CPack)
+include(${QUELLIVAX_ROOT}/cmake/DebianPackage.cmake)
