@@ -433,6 +433,30 @@ test('the sound idles suspended at a prompt and runs for every beep, none late o
   await page.close();
 });
 
+// The context is made by the player's first gesture; a lone key (its keyup
+// makes it) or a click beside the screen leads to no tone and no more keys,
+// and the context made then must still be suspended once idle.
+for (const [gesture, make] of [
+  ['one key', (page) => page.keyboard.press('5')],
+  ['a click beside the screen', (page) => page.mouse.click(2, 2)],
+]) {
+  test(`a sound context made by ${gesture} alone is suspended once idle`, chromiumOnly, async () => {
+    const { page, errors } = await openPage(session);
+    await page.evaluateOnNewDocument(slowAudio);
+    await page.goto(`${session.origin}/`);
+    await waitForScreen(page, FirstScreen);
+    const clock = await virtualTime(page);
+    await make(page);
+    await clock.run(1600);
+    const log = await page.evaluate(() => window.audioLog.map(({ what, at }) => ({ what, at })));
+    assert.deepEqual(log.map(({ what }) => what), ['made', 'suspend']);
+    const idle = log[1].at - log[0].at;
+    assert.ok(idle >= 1499 && idle < 1510, `suspended ${idle} ms after it was made`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
 test('a sound context that never runs is closed once idle; the next key makes another', chromiumOnly, async () => {
   const { page, errors } = await openPage(session);
   await page.evaluateOnNewDocument(fakeAudio, 'suspended');
