@@ -418,7 +418,13 @@ test('the sound idles suspended at a prompt and runs for every beep, none late o
   const calls = working.slice(1).filter(({ what }) => !/^(tone|stop)/.test(what));
   assert.match(calls.map(({ what }) => what).join(' '), /^suspend( resume)+( running)+$/);
   assert.ok(calls.at(-1).at < tones[0].at, JSON.stringify(calls));
-  // Stopped: 1.5 s after the last tone ended, suspended again.
+  // Stopped: 1.5 s after the last tone ended, suspended again. The stop's
+  // key comes just after a tick's tone has begun, so that the tone's end,
+  // not the key, is the later of the two.
+  const toneCount = async () => (await log()).filter(({ what }) => what.startsWith('tone')).length;
+  const tonesBefore = await toneCount();
+  for (let step = 0; step < 200 && await toneCount() === tonesBefore; ++step) await clock.run(10);
+  assert.ok(await toneCount() > tonesBefore, 'no tick sounded its tone');
   await page.keyboard.press('s');
   for (let step = 0; step < 50 && promptOf(await bufferOf(page)) !== 'INPUT SPEED (1-5)'; ++step) await clock.run(100);
   const lastTone = (await log()).filter(({ what }) => what.startsWith('tone')).at(-1);
