@@ -3,10 +3,13 @@
 # build-win32/quellivax.exe, `make win32-test` runs the Win32 tests under Wine;
 # `make web` builds the browser page in build-web/site, `make web-serve` serves
 # it on 127.0.0.1 (WEB_PORT, default 8080), `make web-test` runs its tests;
-# `make dist` builds the static Linux tarball in build-dist/. `make format`
-# applies the house style, `make lint` runs every lint, `make ci` every CI stage.
+# `make window` builds the desktop window's build-window/quellivax-window (SDL 2),
+# `make window-test` runs its tests under Xvfb; `make dist` builds the static
+# Linux tarball in build-dist/. `make format` applies the house style,
+# `make lint` runs every lint, `make ci` every CI stage.
 BUILD := build
 WIN32_BUILD := build-win32
+WINDOW_BUILD := build-window
 WEB_BUILD := build-web
 DIST_BUILD := build-dist
 WEB_PORT := 8080
@@ -16,7 +19,7 @@ JOBS := $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 # CMake's makefiles run make within make: no line for every folder entered.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all play test win32 win32-test web web-serve web-test dist format lint ci clean
+.PHONY: all play test win32 win32-test window window-test web web-serve web-test dist format lint ci clean
 
 all:
 	@command -v cmake >/dev/null || { echo "make: CMake is needed (apt-get install cmake)"; exit 1; }
@@ -53,7 +56,22 @@ bench:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQUELLIVAX_TESTS=OFF >/dev/null
 	cmake --build $(BENCH_BUILD) --target quellivax -j $(JOBS)
 	$(MAKE) -s -C bench OUT=$(CURDIR)/$(BENCH_BUILD)/bench
-	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench $(BENCH_ARGS)
+	@# The window's rows where SDL 2, XTest and Xvfb are (tools/ensure-deps window-test); else bench.py says so.
+	@if [ -f /usr/include/SDL2/SDL.h ] && [ -f /usr/include/X11/extensions/XTest.h ] && command -v Xvfb >/dev/null; then \
+	  cmake -S . -B $(BENCH_BUILD)-window -DQUELLIVAX_PLATFORM=window -DCMAKE_BUILD_TYPE=Release \
+	    -DQUELLIVAX_TESTS=OFF >/dev/null && \
+	  cmake --build $(BENCH_BUILD)-window --target quellivax -j $(JOBS) && \
+	  $(MAKE) -s -C bench window OUT=$(CURDIR)/$(BENCH_BUILD)/bench; fi
+	bench/bench.py --game $(BENCH_BUILD)/quellivax --refs $(BENCH_BUILD)/bench \
+	  --window-game $(BENCH_BUILD)-window/quellivax-window $(BENCH_ARGS)
+
+window:
+	@tools/ensure-deps window
+	cmake -S . -B $(WINDOW_BUILD) -DQUELLIVAX_PLATFORM=window >/dev/null
+	cmake --build $(WINDOW_BUILD) --target quellivax -j $(JOBS)
+
+window-test:
+	tests/window/stage.sh $(WINDOW_BUILD)
 
 web:
 	@tools/ensure-deps web
@@ -96,4 +114,4 @@ ci:
 CI_BUILDS := build-asan build-tsan build-tidy build-fuzz build-libcxx build-install build-package build-portable \
 	build-reproducible
 clean:
-	rm -rf $(BUILD) $(WIN32_BUILD) $(WEB_BUILD) $(DIST_BUILD) $(BENCH_BUILD) $(CI_BUILDS)
+	rm -rf $(BUILD) $(WIN32_BUILD) $(WINDOW_BUILD) $(WEB_BUILD) $(DIST_BUILD) $(BENCH_BUILD) $(CI_BUILDS)

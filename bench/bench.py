@@ -29,6 +29,8 @@ import termios
 import threading
 import time
 
+import window
+
 BEL = rb"\x07"
 SPEED_PROMPT = rb"INPUT SPEED \(1-5\)[^?]*\?"
 START_PROMPT = rb"ENTER S TO START OR Q TO QUIT\.[^?]*\?"
@@ -815,6 +817,7 @@ def settings_from(argv):
     parser.add_argument("--pace-seconds", type=float, help="tick pace window with and without noise (15)")
     parser.add_argument("--flood-seconds", type=float, help="tick pace window under the flood (8)")
     parser.add_argument("--before", help="another build of the game (main's, say), measured beside it")
+    parser.add_argument("--window-game", help="the desktop window's build of the game (bench/window.py)")
     settings = parser.parse_args(argv)
     # A whole game takes its 60 minutes whatever the durations: not in a quick run.
     settings.game_sizes = () if settings.quick else GAME_SIZES
@@ -840,11 +843,18 @@ def main(argv):
     steps = [("ticks, repair frames, CPU", measure_steady), ("latencies", measure_latency),
              ("system calls", measure_syscalls), ("input noise", measure_input_noise), ("peak RSS", measure_peak_rss)]
     try:
+        # The window's rows, on a display of their own (bench/window.py).
+        steps.append(("window", lambda p, t, s: window.measure_window(t, s, spread, latency_text, ratio,
+                                                                       median_ratio)))
         for title, step in steps:
             print(f"bench: {title}...", file=sys.stderr, flush=True)
             try:
                 step(programs, table, settings)
             except BenchError as error:
+                table.failed(title, error)
+            except window.Skipped as why:
+                print(f"bench: the window's rows are skipped: {why}", file=sys.stderr, flush=True)
+            except (RuntimeError, subprocess.TimeoutExpired) as error:
                 table.failed(title, error)
     finally:
         programs.close_all()

@@ -120,9 +120,21 @@ std::string significantText(double value) {
     return text;
 }
 
+// A whole number below 10^7 in magnitude has at most seven digits and
+// prints as them: what significantText gives it without its exact
+// conversion, whose code and tables a tick would otherwise fetch for each
+// count it prints.
+bool isSmallWholeNumber(float value) { return std::fabs(value) < 1e7f && value == std::trunc(value); }
+
 }  // namespace
 
 std::string numberText(float value) {
+    if (isSmallWholeNumber(value)) {
+        char digits[16];
+        digits[0] = std::signbit(value) ? '-' : ' ';
+        const char* end = std::to_chars(digits + 1, digits + sizeof digits, long(std::fabs(value))).ptr;
+        return std::string(digits, size_t(end - digits));
+    }
     std::string text = significantText(double(value));
     if (!text.empty() && text.back() == '.') text.pop_back();
     if (text.empty() || text.front() != '-') text.insert(text.begin(), ' ');

@@ -136,7 +136,7 @@ void blankRows(Platform& platform, const ConsoleState& console, int first, int l
 // does not first fill all RunLimit of them.
 class RunCells {
 public:
-    RunCells() {}  // NOLINT(modernize-use-equals-default): "= default" would zero the cells in `Write{...}`
+    RunCells() {}  // NOLINT(modernize-use-equals-default): "= default" would zero the cells in a Write
     void set(size_t index, Cell cell) { new (storage_ + index * sizeof(Cell)) Cell(cell); }
     const Cell* data() const { return std::launder(reinterpret_cast<const Cell*>(storage_)); }
 
@@ -144,8 +144,11 @@ private:
     alignas(Cell) std::byte storage_[RunLimit * sizeof(Cell)];
 };
 
-// One console write in progress.
+// One console write in progress. Made by its constructor, since a braced
+// Write{...} zeroes the whole of it, run cells and all, on every write.
 struct Write {
+    Write(Platform& to, ConsoleScreen& on, const ConsoleState& state) : platform(to), screen(on), console(state) {}
+
     Platform& platform;
     ConsoleScreen& screen;
     ConsoleState console;
@@ -296,7 +299,7 @@ void consoleWrite(std::string_view text, EmptyWrite empty) {
     }
     fixRegion(screen);
 
-    Write write{platform, screen, readConsole(platform), {}};
+    Write write(platform, screen, readConsole(platform));
     write.region = regionOf(screen, write.console);
     const Region& region = write.region;
     if (write.console.cursorKnown) {

@@ -2,8 +2,11 @@
 // negative, no trailing point, and the exponent form past 7 digits or below 0.0001.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "OutputTesting.h"
 
@@ -53,6 +56,27 @@ TEST(NumberText, SevenSignificantDigitsInThePlatformRuntimeForm) {
         SCOPED_TRACE(::testing::Message() << "value " << c.value << " expected \"" << c.text << "\"");
         EXPECT_EQ(numberText(c.value), c.text);
     }
+}
+
+// Whole numbers below 10^7 take a way of their own: each must read as its
+// sign (or a blank) and its digits, and the first past them the exponent form.
+TEST(NumberText, WholeNumbersOfUpToSevenDigitsReadAsTheirDigits) {
+    std::vector<long> values;
+    for (long n = -2500; n <= 2500; ++n) values.push_back(n);
+    for (long power = 10; power <= 10000000; power *= 10)
+        for (long n : {power - 1, power, power + 1, power * 5 - 3}) values.push_back(n);
+    values.insert(values.end(), {9999999, -9999999, 8388607, 8388608, -8388609, 9999998});
+    for (long n : values) {
+        const float value = float(n);
+        if (std::fabs(value) >= 1e7f) continue;
+        SCOPED_TRACE(::testing::Message() << "value " << n);
+        EXPECT_EQ(numberText(value), (n < 0 ? "-" : " ") + std::to_string(std::labs(n)));
+    }
+    EXPECT_EQ(numberText(-0.0f), "-0");
+    EXPECT_EQ(numberText(10000000.0f), " 1.e+007");
+    EXPECT_EQ(numberText(-10000000.0f), "-1.e+007");
+    EXPECT_EQ(numberText(8388607.5f), " 8388608");  // not whole: rounded to seven digits, not cut
+    EXPECT_EQ(numberText(0.5f), " 0.5");
 }
 
 TEST(NumberText, PrintedNumbersCarryNoBlankAfterTheDigits) {

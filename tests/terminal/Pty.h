@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -17,6 +18,14 @@
 #endif
 
 namespace quellivax::testing {
+
+// In a child a test starts: the signals the game answers at their defaults,
+// as an interactive shell starts it. The game keeps a signal its parent left
+// ignored, and a runner started in the background of a script (which ignores
+// SIGINT and SIGQUIT) must not make a test of those signals pass or fail.
+inline void startAsFromAShell() {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP}) signal(signalNumber, SIG_DFL);
+}
 
 inline void closeOnExec(int fd) {
     if (fd >= 0) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);

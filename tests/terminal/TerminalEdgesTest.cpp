@@ -185,6 +185,7 @@ TEST(ClosingSignals, ASignalDuringAFrameReleasesBelowThatFrame) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             alarm(10);
+            testing::startAsFromAShell();
             // A group of its own: one orphaned, as the test's may be, discards a stop.
             setpgid(0, 0);
             TerminalOptions options = optionsFor(tty, nullptr);
@@ -306,6 +307,7 @@ struct Game {
         if (pid < 0) return false;
         if (pid == 0) {
             setpgid(0, 0);
+            testing::startAsFromAShell();
             for (int fd : {0, 1, 2}) dup2(tty.slave, fd);
             setenv("TERM", "xterm-256color", 1);
             execl(QUELLIVAX_GAME_BINARY, QUELLIVAX_GAME_BINARY, static_cast<char*>(nullptr));

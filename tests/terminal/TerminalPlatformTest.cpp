@@ -502,6 +502,7 @@ struct Child {
         close(tty.master);
         close(report[0]);
         closeReportFd = report[1];
+        testing::startAsFromAShell();
         prepare();
         TerminalOptions options = optionsFor(tty.slave, tty.slave);
         options.signals = nullptr;
@@ -1798,6 +1799,7 @@ TEST(TerminalPlatform, TheGameStopsAtTheEndOfTheTickInWhoseLastSliceSWasTyped) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setsid();
+        testing::startAsFromAShell();
         for (int fd : {0, 1, 2}) dup2(tty.slave, fd);
         setenv("TERM", "xterm-256color", 1);
         execl(QUELLIVAX_GAME_BINARY, QUELLIVAX_GAME_BINARY, static_cast<char*>(nullptr));

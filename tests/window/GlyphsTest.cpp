@@ -23,6 +23,21 @@ TEST(Glyphs, EveryByteHasTheGlyphOfItsCodePoint) {
         EXPECT_EQ(glyphOf(uint8_t(byte)).codePoint, cells::cp437Glyph(uint8_t(byte))) << "byte " << byte;
 }
 
+// The pixels as make-glyphs wrote them from the font (its sha256 is at the
+// top of the table): the pictures the other tests compare are drawn from the
+// table itself, so only this sees a glyph edited by hand. Writing the table
+// anew from the font gives a new digest, which goes here.
+TEST(Glyphs, ThePixelsAreTheFontsAsWritten) {
+    uint64_t digest = 14695981039346656037u;  // 64-bit FNV-1a of every row, byte by byte
+    for (const Glyph& glyph : vga16Glyphs) {
+        for (uint8_t row : glyph.rows) {
+            digest ^= row;
+            digest *= 1099511628211u;
+        }
+    }
+    EXPECT_EQ(digest, 0xA9D41309C5803A40u);
+}
+
 // Code page 437 is blank at 0, the space and 255 (no-break space) alone.
 TEST(Glyphs, BlankOnlyWhereTheCodePageIsBlank) {
     for (int byte = 0; byte < 256; ++byte) {
