@@ -181,7 +181,10 @@ private:
             // together never waits for more: a lone ESC is the Esc key now.
             if (chunkEnded != 0) keys().settle(int64_t(arrivedMs) + vt::EscapeTimeoutMs);
         }
-        keys().settle(nowMs());
+        // The clock settles only what no byte left to take may continue: a
+        // sequence cut by a piece's end goes on in the next piece, however
+        // late the program takes it (a paste typed during a beep).
+        if (quellivax_input_pending() == 0) keys().settle(nowMs());
     }
 
     bool woken_ = false;

@@ -418,7 +418,13 @@ test('the sound idles suspended at a prompt and runs for every beep, none late o
   const calls = working.slice(1).filter(({ what }) => !/^(tone|stop)/.test(what));
   assert.match(calls.map(({ what }) => what).join(' '), /^suspend( resume)+( running)+$/);
   assert.ok(calls.at(-1).at < tones[0].at, JSON.stringify(calls));
-  // Stopped: 1.5 s after the last tone ended, suspended again.
+  // Stopped: 1.5 s after the last tone ended, suspended again. The stop's
+  // key comes just after a tick's tone has begun, so that the tone's end,
+  // not the key, is the later of the two.
+  const toneCount = async () => (await log()).filter(({ what }) => what.startsWith('tone')).length;
+  const tonesBefore = await toneCount();
+  for (let step = 0; step < 200 && await toneCount() === tonesBefore; ++step) await clock.run(10);
+  assert.ok(await toneCount() > tonesBefore, 'no tick sounded its tone');
   await page.keyboard.press('s');
   for (let step = 0; step < 50 && promptOf(await bufferOf(page)) !== 'INPUT SPEED (1-5)'; ++step) await clock.run(100);
   const lastTone = (await log()).filter(({ what }) => what.startsWith('tone')).at(-1);
@@ -432,6 +438,30 @@ test('the sound idles suspended at a prompt and runs for every beep, none late o
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The context is made by the player's first gesture; a lone key (its keyup
+// makes it) or a click beside the screen leads to no tone and no more keys,
+// and the context made then must still be suspended once idle.
+for (const [gesture, make] of [
+  ['one key', (page) => page.keyboard.press('5')],
+  ['a click beside the screen', (page) => page.mouse.click(2, 2)],
+]) {
+  test(`a sound context made by ${gesture} alone is suspended once idle`, chromiumOnly, async () => {
+    const { page, errors } = await openPage(session);
+    await page.evaluateOnNewDocument(slowAudio);
+    await page.goto(`${session.origin}/`);
+    await waitForScreen(page, FirstScreen);
+    const clock = await virtualTime(page);
+    await make(page);
+    await clock.run(1600);
+    const log = await page.evaluate(() => window.audioLog.map(({ what, at }) => ({ what, at })));
+    assert.deepEqual(log.map(({ what }) => what), ['made', 'suspend']);
+    const idle = log[1].at - log[0].at;
+    assert.ok(idle >= 1499 && idle < 1510, `suspended ${idle} ms after it was made`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
 
 test('a sound context that never runs is closed once idle; the next key makes another', chromiumOnly, async () => {
   const { page, errors } = await openPage(session);
@@ -642,14 +672,65 @@ test('a 1 MB paste is taken without a hang', async () => {
 });
 
 // The terminal's input is taken in pieces of 256 bytes: a key's sequence cut
-// by a piece's end is still that key, its Esc not one of its own.
-test('an arrow key cut in two by a long paste is still the arrow key', async () => {
+// by a piece's end is still that key, its Esc not one of its own, however
+// late the program takes it: a paste that comes while the program sleeps
+// without waiting for keys (a beep, the end of a tick's second) is read only
+// when that sleep is over, long after the escape wait (50 ms) is.
+test('an arrow key cut in two by a long paste is still the arrow key, read at once or late', async () => {
+  for (const lateMs of [0, 200]) {
+    const { page, errors } = await openGame();
+    await waitFor(page, 'the program asleep at the first prompt', () => window.quellivax.host.wake !== null);
+    await page.evaluate(async (ms) => {
+      const { host } = window.quellivax;
+      const wake = host.wake;
+      // Unread for `ms`, as while the program sleeps with no wake on input.
+      host.wake = null;
+      host.typedBytes(new TextEncoder().encode(`${'x'.repeat(255)}\x1b[Dy`));
+      await new Promise((resolve) => { setTimeout(resolve, ms); });
+      wake();
+    }, lateMs);
+    // Left moves back over the last x; a lone Esc would have cleared the line.
+    await waitForScreen(page, /\n\? x{78}\nx{80}\nx{80}\nx{16}yx\n/)
+      .catch((error) => { throw new Error(`read ${lateMs} ms late: ${error.message}`); });
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+// Bytes that wait for more are settled by the clock when no piece marks the
+// end of what arrived (a terminal that may type a key's bytes apart): a lone
+// Esc is the Esc key once the escape wait is over, even when a slow frame
+// holds the page until after that moment, as the program begins to wait.
+test('a lone Esc whose settling is already due as the wait begins is still taken by its time', async () => {
   const { page, errors } = await openGame();
   await page.evaluate(() => {
-    window.quellivax.host.typedBytes(new TextEncoder().encode(`${'x'.repeat(255)}\x1b[Dy`));
+    const { host } = window.quellivax;
+    const take = host.takeInput.bind(host);
+    host.takeInput = (capacity) => {
+      const piece = take(capacity);
+      return piece && { ...piece, ended: false };
+    };
+    // The frame that echoes the x holds the page past the Esc's settling.
+    const write = host.write.bind(host);
+    host.write = (bytes) => {
+      write(bytes);
+      if (!window.stallNextFrame) return;
+      window.stallNextFrame = false;
+      const until = performance.now() + 120;
+      while (performance.now() < until) { /* a slow frame */ }
+    };
+    host.typedBytes(new TextEncoder().encode('12'));
   });
-  // Left moves back over the last x; a lone Esc would have cleared the line.
-  await waitForScreen(page, /\n\? x{78}\nx{80}\nx{80}\nx{16}yx\n/);
+  await waitForScreen(page, '\n? 12\n');
+  await page.evaluate(() => {
+    window.stallNextFrame = true;
+    window.quellivax.host.typedBytes(new TextEncoder().encode('x\x1b'));
+  });
+  // The Esc clears the line; a wait that missed its settling would sleep on
+  // until the next key.
+  await waitForScreen(page, /\nINPUT SPEED \(1-5\)\n\?\n$/, { timeout: 5000 })
+    .catch((error) => { throw new Error(`the lone Esc never settled: ${error.message}`); });
+  assert.equal(await page.evaluate(() => window.stallNextFrame), false, 'no frame held the page');
   assert.deepEqual(errors, []);
   await page.close();
 });

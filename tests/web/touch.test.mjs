@@ -66,7 +66,8 @@ function layout() {
     narrow: document.documentElement.classList.contains('narrow'),
     cell: screen.getBoundingClientRect().width / terminal.cols,
     screen: box(screen),
-    room: { ...box(room), scrollLeft: room.scrollLeft, scrollWidth: room.scrollWidth, clientWidth: room.clientWidth },
+    room: { ...box(room), scrollLeft: room.scrollLeft, scrollWidth: room.scrollWidth, clientWidth: room.clientWidth,
+      paddingRight: parseFloat(getComputedStyle(room).paddingRight) },
     ending: box(document.querySelector('#ending')),
     keys: keys.map(box),
     names: keys.map((button) => button.dataset.key ?? button.textContent),
@@ -90,10 +91,13 @@ test('upright, the screen is large enough to read, the keys under it, all in the
   assert.equal(seen.narrow, true);
   assert.ok(seen.cell >= 8, `a column of ${seen.cell} px`);
   // The 25 rows and the ending line in the window; the game's own text (41
-  // columns) across the room's width.
+  // columns, the banner and the cursor after it) across the room's width,
+  // within its padding.
   assert.ok(seen.screen.top >= 0 && seen.screen.bottom <= seen.ending.top && seen.ending.bottom <= seen.window.height,
     JSON.stringify(seen));
-  assert.ok(seen.room.left + 41 * seen.cell <= seen.room.right, JSON.stringify(seen.room));
+  assert.equal(seen.room.scrollLeft, 0);
+  assert.ok(seen.screen.left + 41 * seen.cell <= seen.room.right - seen.room.paddingRight + 0.5,
+    JSON.stringify({ screen: seen.screen, cell: seen.cell, room: seen.room }));
   for (const key of seen.keys) {
     assert.ok(inside(key, seen.window) && key.top >= seen.screen.bottom, JSON.stringify(key));
     assert.ok(key.bottom - key.top >= 44 && key.right - key.left >= 44, JSON.stringify(key));
