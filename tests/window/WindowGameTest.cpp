@@ -34,17 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Screen screenOf(const MemoryConsole& console) {
-    Screen screen;
-    for (int y = 0; y < console.bufferHeight(); ++y)
-        for (int x = 0; x < console.width(); ++x) screen.cells.push_back(console.cell(x, y));
-    screen.cursorX = console.cursor().x;
-    screen.cursorY = console.cursor().y;
-    screen.cursorVisible = console.visible();
-    screen.text = console.screen();
-    return screen;
-}
-
 struct Stop {};
 
 // The screens the game shows at its waits in the in-memory console, with

@@ -343,17 +343,6 @@ TEST_F(WindowPlatform, LeavesNoKeyDownWhenTheFocusGoes) {
     EXPECT_TRUE(held.empty()) << held.size() << " keys left down";
 }
 
-Screen screenOf(const MemoryConsole& console) {
-    Screen screen;
-    for (int y = 0; y < console.bufferHeight(); ++y)
-        for (int x = 0; x < console.width(); ++x) screen.cells.push_back(console.cell(x, y));
-    screen.cursorX = console.cursor().x;
-    screen.cursorY = console.cursor().y;
-    screen.cursorVisible = console.visible();
-    screen.text = console.screen();
-    return screen;
-}
-
 // The repair of a broken robot, up to its confirmation.
 void breakDown(game::GameState& state) {
     game::loadTables(state);

@@ -39,6 +39,17 @@ std::string titleOf(Display* display, ::Window window) {
 
 }  // namespace
 
+Screen screenOf(const MemoryConsole& console) {
+    Screen screen;
+    for (int y = 0; y < console.bufferHeight(); ++y)
+        for (int x = 0; x < console.width(); ++x) screen.cells.push_back(console.cell(x, y));
+    screen.cursorX = console.cursor().x;
+    screen.cursorY = console.cursor().y;
+    screen.cursorVisible = console.visible();
+    screen.text = console.screen();
+    return screen;
+}
+
 Picture drawnFromFont(const Screen& screen, int scale) {
     Picture picture;
     picture.width = screen.columns * CellWidth * scale;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "tests/support/MemoryConsole.h"
 
 // Xlib's own names (Window, None, Bool) stay out of the tests that include this.
 struct _XDisplay;
@@ -31,6 +32,9 @@ struct Screen {
     bool cursorVisible = true;
     std::string text;  // the rows, trailing blanks dropped, for messages
 };
+
+// What the in-memory console shows, as a Screen.
+Screen screenOf(const MemoryConsole& console);
 
 // 0xRRGGBB pixels, row by row.
 struct Picture {
